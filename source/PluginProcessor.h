@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+#include "BypassState.h"
+#include "GlobalData.h"
+#include "RoundMeter.h"
+#include "Settings.h"
+
+// The effect object that every deliverable's wrapper creates. Its members are
+// public: the editor and the services use them by name.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Members in declaration order; they are released in reverse order, after
+    // the destructor has released the round meter itself.
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::unique_ptr<GlobalData> globalData;
+
+    juce::AudioParameterFloat* inputParameter = nullptr;
+    juce::AudioParameterFloat* preDelayParameter = nullptr;
+    juce::AudioParameterFloat* sizeParameter = nullptr;
+    juce::AudioParameterFloat* densityParameter = nullptr;
+    juce::AudioParameterFloat* decayParameter = nullptr;
+    juce::AudioParameterFloat* mixParameter = nullptr;
+    juce::AudioParameterFloat* outputParameter = nullptr;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+    std::unique_ptr<Settings> settings;
+
+    std::atomic<int> recomputeFlag { 0 };
+
+    std::unique_ptr<RoundMeter> roundMeter;
+
+    std::unique_ptr<juce::Label> inputLabel;
+    std::unique_ptr<juce::Label> densityLabel;
+    std::unique_ptr<juce::Label> preDelayLabel;
+    std::unique_ptr<juce::Label> sizeLabel;
+    std::unique_ptr<juce::Label> decayLabel;
+    std::unique_ptr<juce::Label> mixLabel;
+    std::unique_ptr<juce::Label> outputLabel;
+
+    std::unique_ptr<juce::DrawableButton> bypassButton;
+    std::unique_ptr<juce::DrawableImage> bypassImageOff;
+    std::unique_ptr<juce::DrawableImage> bypassImageOn;
+
+    // Audio-thread view of the bypass button; released before the button.
+    std::unique_ptr<BypassState> bypassState;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

@@ -1,0 +1,6 @@
+#include "GlobalData.h"
+
+GlobalData::GlobalData (Settings* settingsToUse)
+    : settings (settingsToUse)
+{
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class Settings;
+
+// The mutable state shared by the processor's services and the editor. Only
+// the message thread touches it, so it has no lock.
+class GlobalData
+{
+public:
+    explicit GlobalData (Settings* settingsToUse);
+
+    Settings* settings;
+
+    float guiSize = 0.1f;
+    float knobResolution = 0.001f;
+    int fps = 30;
+    bool zeroPreset = true;
+    bool monoMode = false;
+
+    bool useFirstSubfolder = false;
+    int subfolderNumber = 0;
+
+    juce::String installationId;
+};
