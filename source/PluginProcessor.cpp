@@ -151,8 +151,10 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == output;
 }
 
-void PluginProcessor::parameterChanged (const juce::String&, float)
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    if (parameterID == "pre-delay" || parameterID == "size" || parameterID == "density" || parameterID == "decay")
+        recomputeFlag = 1;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
