@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+
+#include <malloc.h>
+
+namespace
+{
+    size_t heapInUse()
+    {
+        const auto info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+    void createAndRelease()
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        ASSERT_NE (processor, nullptr);
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+}
+
+// The standalone program's reset releases the processor and makes a new one in
+// the same process: nothing may pile up from one instance to the next.
+TEST (ProcessorLifecycle, RepeatedCreationLeavesNothingBehind)
+{
+    createAndRelease(); // first use sets up the framework's own singletons
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto before = heapInUse();
+
+    for (int i = 0; i < 8; ++i)
+        createAndRelease();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto after = heapInUse();
+
+    EXPECT_LT (after, before + 4096) << "heap grew from " << before << " to " << after << " bytes";
+}

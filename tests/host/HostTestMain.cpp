@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "TemporaryHome.h"
+
+int main (int argc, char** argv)
+{
+    useTemporaryHome ("kestrova-host-home");
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

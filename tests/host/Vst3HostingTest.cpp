@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+    // The bundle folder: <bundle>/Contents/<architecture>/<binary>.
+    juce::File vst3Bundle()
+    {
+        return juce::File (KESTROVA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+
+    class Vst3Hosting : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            description = *found[0];
+
+            juce::String error;
+            instance = format.createInstanceFromDescription (description, 44100.0, 512, error);
+            ASSERT_NE (instance, nullptr) << error;
+        }
+
+        juce::VST3PluginFormat format;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+
+    juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return layout;
+    }
+}
+
+TEST_F (Vst3Hosting, DescribesTheEffect)
+{
+    EXPECT_EQ (description.name, "Kestrova");
+    EXPECT_EQ (description.manufacturerName, "Orvandt");
+    EXPECT_EQ (description.version, "1.2.5");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Reverb")) << description.category;
+    EXPECT_EQ (instance->getName(), "Kestrova");
+}
+
+TEST_F (Vst3Hosting, ListsTheEightParametersInHostOrder)
+{
+    const juce::StringArray expected { "Input", "Pre-Delay", "Size", "Density", "Decay", "Mix", "Output", "Bypass" };
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), expected.size());
+
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (100), expected[i]) << "parameter " << i;
+
+    EXPECT_EQ (instance->getBypassParameter(), parameters[7]);
+}
+
+TEST_F (Vst3Hosting, AcceptsOnlyMatchingMonoOrStereo)
+{
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+}
+
+TEST_F (Vst3Hosting, ProcessesABlockAndRoundTripsItsState)
+{
+    instance->prepareToPlay (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+
+    instance->releaseResources();
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 8u);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Starts the standalone program in a home of its own, lets it run for a few
+# seconds and checks that it is still alive. Needs an X display (Xvfb will do).
+set -u
+program=$1
+
+HOME=$(mktemp -d)
+export HOME
+unset XDG_CONFIG_HOME
+
+"$program" &
+pid=$!
+sleep 4
+
+if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    echo "1 passed, 0 failed"
+    exit 0
+fi
+
+wait "$pid"
+echo "the standalone program exited early with status $?"
+echo "0 passed, 1 failed"
+exit 1
