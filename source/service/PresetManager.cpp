@@ -2,6 +2,7 @@
 
 #include "SharedIdentifiers.h"
 #include "SpecialFolders.h"
+#include "StateReplacement.h"
 
 namespace
 {
@@ -103,7 +104,7 @@ namespace Service
         if (deviceIpList.isValid())
             tree.appendChild (deviceIpList.createCopy(), nullptr);
 
-        valueTreeState.replaceState (tree);
+        replaceStateKeepingUnnamedParameters (valueTreeState, tree);
         currentPresetName = presetName;
     }
 
