@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "KestrovaResources.h"
+#include "StateReplacement.h"
 #include "ValueLabelText.h"
 
 namespace
@@ -152,7 +153,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Only a state document is taken; its root's case does not matter.
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase ("state"))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+            replaceStateKeepingUnnamedParameters (valueTreeState, juce::ValueTree::fromXml (*xml));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
