@@ -222,7 +222,7 @@ TEST_F (PresetManagerTest, NamesLeadingOutsideThePresetFolderAreRefused)
     setParameter (*processor, "mix", 0.25f);
     presets().currentPresetName = "Before";
 
-    for (const auto* name : { "../Escape", "Rooms/../../Escape", "..\\Escape", "Rooms/..", "...",
+    for (const auto* name : { "../Escape", "Rooms/../../Escape", "..\\Escape", "Rooms/..", "...", "Rooms/. ./Escape",
                               "/tmp/Escape", "\\Escape", "~/Escape", "C:Escape", "C:\\Escape" })
     {
         SCOPED_TRACE (name);

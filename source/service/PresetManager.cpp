@@ -6,11 +6,11 @@
 
 namespace
 {
-    // True for a folder level such as "..", "..." or ". ." that some file
-    // systems resolve to a parent folder.
+    // True for a folder level of dots and blanks with at least two dots, such
+    // as "..", "..." or ".. ": some file systems resolve these to a parent.
     bool isParentReference (const juce::String& level)
     {
-        return level.containsOnly (". ") && level.indexOf ("..") >= 0;
+        return level.containsOnly (". ") && level.retainCharacters (".").length() >= 2;
     }
 
     bool leadsOutsideFolder (const juce::String& presetName)
