@@ -66,7 +66,9 @@ namespace Service
 
     void PresetManager::savePreset (const juce::String& presetName)
     {
-        if (presetName.isEmpty() || leadsOutsideFolder (presetName))
+        const auto file = getPresetFile (presetName);
+
+        if (presetName.isEmpty() || file == juce::File())
             return;
 
         currentPresetName = presetName;
@@ -76,7 +78,6 @@ namespace Service
         copy.removeProperty (DEVICE_IP, nullptr);
 
         const auto xml = copy.createXml();
-        const auto file = getPresetFile (presetName);
 
         if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk())
             xml->writeTo (file);
@@ -84,12 +85,10 @@ namespace Service
 
     void PresetManager::loadPreset (const juce::String& presetName)
     {
-        if (presetName.isEmpty() || leadsOutsideFolder (presetName))
-            return;
-
+        // A refused name gives the empty file, which never exists.
         const auto file = getPresetFile (presetName);
 
-        if (! file.existsAsFile())
+        if (presetName.isEmpty() || ! file.existsAsFile())
             return;
 
         juce::XmlDocument document (file);
