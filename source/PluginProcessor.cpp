@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "KestrovaResources.h"
+#include "StateReplacement.h"
+#include "ValueLabelText.h"
 
 namespace
 {
@@ -59,6 +61,9 @@ PluginProcessor::PluginProcessor()
     settings = std::make_unique<Settings>();
     globalData = std::make_unique<GlobalData> (settings.get());
 
+    guiSettingsStore = std::make_unique<TextFileStore> (globalData.get(), settings.get());
+    guiSettingsStore->loadGuiSettings();
+
     inputParameter = findParameter<juce::AudioParameterFloat> (valueTreeState, "input");
     preDelayParameter = findParameter<juce::AudioParameterFloat> (valueTreeState, "pre-delay");
     sizeParameter = findParameter<juce::AudioParameterFloat> (valueTreeState, "size");
@@ -70,6 +75,8 @@ PluginProcessor::PluginProcessor()
 
     for (const auto* id : { "input", "pre-delay", "size", "density", "decay", "mix", "output" })
         valueTreeState.addParameterListener (id, this);
+
+    presetManager = std::make_unique<Service::PresetManager> (valueTreeState, "Orvandt Tonwerk", "Kestrova");
 
     inputLabel = makeValueLabel ("label_input");
     densityLabel = makeValueLabel ("label_density");
@@ -93,6 +100,8 @@ PluginProcessor::PluginProcessor()
         bypassButton->setColour (colourId, juce::Colour (0x00000000));
 
     recomputeFlag = 1;
+
+    updateValueLabels();
 
     bypassButton->setToggleState (false, juce::sendNotification);
     bypassState = std::make_unique<BypassState> (*bypassButton, *bypassParameter);
@@ -133,12 +142,18 @@ void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return {}; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock&)
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void PluginProcessor::setStateInformation (const void*, int)
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Only a state document is taken; its root's case does not matter.
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->getTagName().equalsIgnoreCase ("state"))
+            replaceStateKeepingUnnamedParameters (valueTreeState, juce::ValueTree::fromXml (*xml));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -151,10 +166,66 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == output;
 }
 
-void PluginProcessor::parameterChanged (const juce::String& parameterID, float)
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "pre-delay" || parameterID == "size" || parameterID == "density" || parameterID == "decay")
+    // May run on any thread: the labels are only ever touched on the message
+    // thread, in the order in which their texts were posted.
+    const auto setLabelTextAsync = [] (juce::Label* label, juce::String text)
+    {
+        juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (label),
+                                          text = std::move (text)]
+        {
+            if (auto* target = safeLabel.getComponent())
+                target->setText (text, juce::sendNotification);
+        });
+    };
+
+    if (parameterID == "input")
+    {
+        setLabelTextAsync (inputLabel.get(), ValueLabelText::gain (newValue));
+    }
+    else if (parameterID == "pre-delay")
+    {
         recomputeFlag = 1;
+        setLabelTextAsync (preDelayLabel.get(), ValueLabelText::preDelay (newValue));
+    }
+    else if (parameterID == "size")
+    {
+        recomputeFlag = 1;
+        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), newValue, densityParameter->get()));
+        setLabelTextAsync (sizeLabel.get(), ValueLabelText::size (newValue));
+    }
+    else if (parameterID == "density")
+    {
+        recomputeFlag = 1;
+        setLabelTextAsync (densityLabel.get(), ValueLabelText::density (newValue));
+        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), newValue));
+    }
+    else if (parameterID == "decay")
+    {
+        recomputeFlag = 1;
+        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (newValue, sizeParameter->get(), densityParameter->get()));
+    }
+    else if (parameterID == "mix")
+    {
+        setLabelTextAsync (mixLabel.get(), ValueLabelText::mix (newValue));
+    }
+    else if (parameterID == "output")
+    {
+        setLabelTextAsync (outputLabel.get(), ValueLabelText::gain (newValue));
+    }
+}
+
+void PluginProcessor::updateValueLabels()
+{
+    inputLabel->setText (ValueLabelText::gain (inputParameter->get()), juce::sendNotification);
+    densityLabel->setText (ValueLabelText::density (densityParameter->get()), juce::sendNotification);
+    preDelayLabel->setText (ValueLabelText::preDelay (preDelayParameter->get()), juce::sendNotification);
+    mixLabel->setText (ValueLabelText::mix (mixParameter->get()), juce::sendNotification);
+    sizeLabel->setText (ValueLabelText::size (sizeParameter->get()), juce::sendNotification);
+    outputLabel->setText (ValueLabelText::gain (outputParameter->get()), juce::sendNotification);
+    decayLabel->setText (ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), densityParameter->get()),
+                         juce::sendNotification);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

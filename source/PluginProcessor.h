@@ -7,8 +7,10 @@
 
 #include "BypassState.h"
 #include "GlobalData.h"
+#include "PresetManager.h"
 #include "RoundMeter.h"
 #include "Settings.h"
+#include "TextFileStore.h"
 
 // The effect object that every deliverable's wrapper creates. Its members are
 // public: the editor and the services use them by name.
@@ -47,12 +49,17 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // Sets all seven value labels from the parameters' current values, at once.
+    void updateValueLabels();
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Members in declaration order; they are released in reverse order, after
     // the destructor has released the round meter itself.
     juce::AudioProcessorValueTreeState valueTreeState;
+    std::unique_ptr<TextFileStore> guiSettingsStore;
     std::unique_ptr<GlobalData> globalData;
+    std::unique_ptr<Service::PresetManager> presetManager;
 
     juce::AudioParameterFloat* inputParameter = nullptr;
     juce::AudioParameterFloat* preDelayParameter = nullptr;

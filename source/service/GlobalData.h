@@ -11,6 +11,12 @@ class GlobalData
 public:
     explicit GlobalData (Settings* settingsToUse);
 
+    // Each setter stores its value and rewrites "GuiSettings.txt" from the
+    // record as it then stands.
+    void setGuiSize (float newSize);
+    void setKnobResolution (float newResolution);
+    void setZeroPreset (bool shouldUseZeroPreset);
+
     Settings* settings;
 
     float guiSize = 0.1f;
@@ -23,4 +29,7 @@ public:
     int subfolderNumber = 0;
 
     juce::String installationId;
+
+private:
+    void saveGuiSettings();
 };

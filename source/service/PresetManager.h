@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace Service
+{
+    // Keeps the user's presets: XML copies of the parameter tree's state in a
+    // folder below the user's Documents folder, one file per preset, sub-folders
+    // allowed. A preset's name is its file's path relative to the preset folder,
+    // with "/" between folder levels and without the extension.
+    //
+    // The current preset's name lives in the state as "presetName". The state's
+    // device data (the DEVICE_IP property and the DEVICE_IP_LIST child) never
+    // goes into a preset file and is carried over when a preset is loaded.
+    //
+    // Names that would lead outside the preset folder (a ".." folder level, an
+    // absolute path, a drive, a leading "/", "\" or "~") are refused: nothing is
+    // saved or loaded, and getPresetFile gives no file for them.
+    class PresetManager : public juce::ValueTree::Listener
+    {
+    public:
+        PresetManager (juce::AudioProcessorValueTreeState& valueTreeState,
+                       const juce::String& companyName,
+                       const juce::String& productName);
+        ~PresetManager() override;
+
+        // Writes the current state under the name, replacing an existing preset
+        // of that name, and makes it the current preset.
+        void savePreset (const juce::String& presetName);
+
+        // Replaces the state with the preset's, keeps the live device data and
+        // makes the name the current preset's. A missing or unreadable file
+        // changes nothing.
+        void loadPreset (const juce::String& presetName);
+
+        // All preset names below the preset folder, at any depth, in natural order.
+        juce::StringArray getAllPresets() const;
+
+        // The file that belongs to the name; it need not exist. For a name that
+        // would lead outside the preset folder this is an empty juce::File,
+        // which names nothing: it never exists and deleting it does nothing.
+        juce::File getPresetFile (const juce::String& presetName) const;
+
+        void valueTreeRedirected (juce::ValueTree& tree) override;
+
+        juce::AudioProcessorValueTreeState& valueTreeState;
+        juce::Value currentPresetName;
+        juce::Value deviceIpValue;
+        juce::ValueTree deviceIpList;
+        juce::File presetFolder;
+        juce::String presetExtension;
+        juce::String presetNamePropertyId;
+
+    private:
+        void bindTo (juce::ValueTree& state);
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+    };
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+namespace
+{
+    // Records every text change of the processor's seven labels, in order.
+    struct LabelChangeRecorder : juce::Label::Listener
+    {
+        explicit LabelChangeRecorder (PluginProcessor& p)
+            : labels { p.inputLabel.get(), p.densityLabel.get(), p.preDelayLabel.get(), p.sizeLabel.get(),
+                       p.decayLabel.get(), p.mixLabel.get(), p.outputLabel.get() }
+        {
+            for (auto* label : labels)
+                label->addListener (this);
+        }
+
+        ~LabelChangeRecorder() override
+        {
+            for (auto* label : labels)
+                label->removeListener (this);
+        }
+
+        void labelTextChanged (juce::Label* label) override { changes.add (label->getName()); }
+
+        std::vector<juce::Label*> labels;
+        juce::StringArray changes;
+    };
+
+    struct LabelTextRow
+    {
+        std::vector<std::pair<const char*, float>> parameters;
+        std::unique_ptr<juce::Label> PluginProcessor::*label;
+        const char* text;
+    };
+}
+
+TEST (ValueLabels, StartWithTheDefaultTexts)
+{
+    PluginProcessor processor;
+
+    EXPECT_EQ (processor.inputLabel->getText(), "1.00");
+    EXPECT_EQ (processor.preDelayLabel->getText(), "0ms");
+    EXPECT_EQ (processor.sizeLabel->getText(), "201m");
+    EXPECT_EQ (processor.densityLabel->getText(), "0.50");
+    EXPECT_EQ (processor.decayLabel->getText(), "2.39");
+    EXPECT_EQ (processor.mixLabel->getText(), "100%");
+    EXPECT_EQ (processor.outputLabel->getText(), "1.00");
+}
+
+TEST (ValueLabels, PostedTextsFollowTheParameters)
+{
+    using P = PluginProcessor;
+    const LabelTextRow rows[] = {
+        { { { "mix", 0.0f } }, &P::mixLabel, "0%" },
+        { { { "mix", 0.01f } }, &P::mixLabel, "0%" },
+        { { { "mix", 0.02f } }, &P::mixLabel, "0%" },
+        { { { "mix", 0.03f } }, &P::mixLabel, "3%" },
+        { { { "mix", 0.5f } }, &P::mixLabel, "50%" },
+        { { { "mix", 1.0f } }, &P::mixLabel, "100%" },
+        { { { "density", 0.0f } }, &P::densityLabel, "0.00" },
+        { { { "density", 0.5f } }, &P::densityLabel, "0.50" },
+        { { { "density", 0.8f } }, &P::densityLabel, "0.79" },
+        { { { "size", 0.33f } }, &P::sizeLabel, "0m" },
+        { { { "size", 0.5f } }, &P::sizeLabel, "68m" },
+        { { { "size", 0.833f } }, &P::sizeLabel, "201m" },
+        { { { "size", 1.0f } }, &P::sizeLabel, "268m" },
+        { { { "pre-delay", 320.0f } }, &P::preDelayLabel, "320ms" },
+        { { { "pre-delay", 17.0f } }, &P::preDelayLabel, "17ms" },
+        { { { "input", 1.5f } }, &P::inputLabel, "1.50" },
+        { { { "input", 0.0f } }, &P::inputLabel, "0.00" },
+        { { { "output", 1.5f } }, &P::outputLabel, "1.50" },
+        { { { "output", 0.0f } }, &P::outputLabel, "0.00" },
+        { { { "decay", 0.212f }, { "size", 0.33f }, { "density", 0.0f } }, &P::decayLabel, "0.54" },
+        { { { "decay", 0.8f }, { "size", 1.0f }, { "density", 0.8f } }, &P::decayLabel, "60.35" },
+        { { { "decay", 0.33f }, { "size", 0.833f }, { "density", 0.5f } }, &P::decayLabel, "2.39" },
+    };
+
+    PluginProcessor processor;
+
+    for (const auto& row : rows)
+    {
+        for (const auto& [id, value] : row.parameters)
+            setParameter (processor, id, value);
+
+        deliverPostedMessages();
+        EXPECT_EQ ((processor.*row.label)->getText(), row.text) << row.parameters.front().first << " " << row.parameters.front().second;
+    }
+}
+
+TEST (ValueLabels, OrderOfLabelUpdatesAndRecomputeFlags)
+{
+    const struct
+    {
+        const char* id;
+        float value;
+        int flagAfterwards;
+        juce::StringArray labelsInOrder;
+    } rows[] = {
+        { "input", 0.5f, 0, { "label_input" } },
+        { "pre-delay", 100.0f, 1, { "label_predelay" } },
+        { "size", 0.5f, 1, { "label_decay", "label_size" } },
+        { "density", 0.2f, 1, { "label_density", "label_decay" } },
+        { "decay", 0.6f, 1, { "label_decay" } },
+        { "mix", 0.5f, 0, { "label_mix" } },
+        { "output", 0.5f, 0, { "label_output" } },
+        { "bypass", 1.0f, 0, {} },
+    };
+
+    PluginProcessor processor;
+    LabelChangeRecorder recorder (processor);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        processor.recomputeFlag = 0;
+        recorder.changes.clear();
+
+        setParameter (processor, row.id, row.value);
+
+        EXPECT_EQ (processor.recomputeFlag.load(), row.flagAfterwards);
+        EXPECT_TRUE (recorder.changes.isEmpty()) << "labels change only on the message loop";
+
+        deliverPostedMessages();
+        EXPECT_EQ (recorder.changes, row.labelsInOrder);
+    }
+}
+
+TEST (ValueLabels, TextPostedBeforeTheProcessorGoesIsDropped)
+{
+    {
+        PluginProcessor processor;
+        setParameter (processor, "size", 0.5f);
+        setParameter (processor, "mix", 0.5f);
+    }
+
+    deliverPostedMessages();
+    SUCCEED();
+}
