@@ -73,6 +73,8 @@ PluginProcessor::PluginProcessor()
     outputParameter = findParameter<juce::AudioParameterFloat> (valueTreeState, "output");
     bypassParameter = findParameter<juce::AudioParameterBool> (valueTreeState, "bypass");
 
+    deferredLabelUpdates = std::make_unique<DeferredLabelUpdates> ([this] (std::uint32_t bits) { refreshValueLabels (bits); });
+
     for (const auto* id : { "input", "pre-delay", "size", "density", "decay", "mix", "output" })
         valueTreeState.addParameterListener (id, this);
 
@@ -166,10 +168,29 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == output;
 }
 
+namespace
+{
+    // One bit per value label, for refreshes that reach the message thread later.
+    enum LabelBit : std::uint32_t
+    {
+        inputLabelBit    = 1u << 0,
+        densityLabelBit  = 1u << 1,
+        preDelayLabelBit = 1u << 2,
+        mixLabelBit      = 1u << 3,
+        sizeLabelBit     = 1u << 4,
+        outputLabelBit   = 1u << 5,
+        decayLabelBit    = 1u << 6,
+    };
+}
+
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    // May run on any thread: the labels are only ever touched on the message
-    // thread, in the order in which their texts were posted.
+    // On the message thread each text is posted to its label, in order. Any
+    // other thread (a host automating from its audio thread) must not allocate
+    // or touch a component: it only marks the labels, and the message thread
+    // then sets their texts from the parameters' values.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
     const auto setLabelTextAsync = [] (juce::Label* label, juce::String text)
     {
         juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (label),
@@ -182,50 +203,69 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
     if (parameterID == "input")
     {
+        if (! onMessageThread) return deferredLabelUpdates->post (inputLabelBit);
         setLabelTextAsync (inputLabel.get(), ValueLabelText::gain (newValue));
     }
     else if (parameterID == "pre-delay")
     {
         recomputeFlag = 1;
+        if (! onMessageThread) return deferredLabelUpdates->post (preDelayLabelBit);
         setLabelTextAsync (preDelayLabel.get(), ValueLabelText::preDelay (newValue));
     }
     else if (parameterID == "size")
     {
         recomputeFlag = 1;
+        if (! onMessageThread) return deferredLabelUpdates->post (decayLabelBit | sizeLabelBit);
         setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), newValue, densityParameter->get()));
         setLabelTextAsync (sizeLabel.get(), ValueLabelText::size (newValue));
     }
     else if (parameterID == "density")
     {
         recomputeFlag = 1;
+        if (! onMessageThread) return deferredLabelUpdates->post (densityLabelBit | decayLabelBit);
         setLabelTextAsync (densityLabel.get(), ValueLabelText::density (newValue));
         setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), newValue));
     }
     else if (parameterID == "decay")
     {
         recomputeFlag = 1;
+        if (! onMessageThread) return deferredLabelUpdates->post (decayLabelBit);
         setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (newValue, sizeParameter->get(), densityParameter->get()));
     }
     else if (parameterID == "mix")
     {
+        if (! onMessageThread) return deferredLabelUpdates->post (mixLabelBit);
         setLabelTextAsync (mixLabel.get(), ValueLabelText::mix (newValue));
     }
     else if (parameterID == "output")
     {
+        if (! onMessageThread) return deferredLabelUpdates->post (outputLabelBit);
         setLabelTextAsync (outputLabel.get(), ValueLabelText::gain (newValue));
     }
 }
 
 void PluginProcessor::updateValueLabels()
 {
-    inputLabel->setText (ValueLabelText::gain (inputParameter->get()), juce::sendNotification);
-    densityLabel->setText (ValueLabelText::density (densityParameter->get()), juce::sendNotification);
-    preDelayLabel->setText (ValueLabelText::preDelay (preDelayParameter->get()), juce::sendNotification);
-    mixLabel->setText (ValueLabelText::mix (mixParameter->get()), juce::sendNotification);
-    sizeLabel->setText (ValueLabelText::size (sizeParameter->get()), juce::sendNotification);
-    outputLabel->setText (ValueLabelText::gain (outputParameter->get()), juce::sendNotification);
-    decayLabel->setText (ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), densityParameter->get()),
-                         juce::sendNotification);
+    refreshValueLabels (~0u);
+}
+
+void PluginProcessor::refreshValueLabels (std::uint32_t labelBits)
+{
+    if (labelBits & inputLabelBit)
+        inputLabel->setText (ValueLabelText::gain (inputParameter->get()), juce::sendNotification);
+    if (labelBits & densityLabelBit)
+        densityLabel->setText (ValueLabelText::density (densityParameter->get()), juce::sendNotification);
+    if (labelBits & preDelayLabelBit)
+        preDelayLabel->setText (ValueLabelText::preDelay (preDelayParameter->get()), juce::sendNotification);
+    if (labelBits & mixLabelBit)
+        mixLabel->setText (ValueLabelText::mix (mixParameter->get()), juce::sendNotification);
+    if (labelBits & sizeLabelBit)
+        sizeLabel->setText (ValueLabelText::size (sizeParameter->get()), juce::sendNotification);
+    if (labelBits & outputLabelBit)
+        outputLabel->setText (ValueLabelText::gain (outputParameter->get()), juce::sendNotification);
+    if (labelBits & decayLabelBit)
+        decayLabel->setText (ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), densityParameter->get()),
+                             juce::sendNotification);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "BypassState.h"
+#include "DeferredLabelUpdates.h"
 #include "GlobalData.h"
 #include "PresetManager.h"
 #include "RoundMeter.h"
@@ -52,6 +53,10 @@ public:
     // Sets all seven value labels from the parameters' current values, at once.
     void updateValueLabels();
 
+    // Sets the labels whose bits are given from the parameters' current values;
+    // message thread only.
+    void refreshValueLabels (std::uint32_t labelBits);
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Members in declaration order; they are released in reverse order, after
@@ -60,6 +65,10 @@ public:
     std::unique_ptr<TextFileStore> guiSettingsStore;
     std::unique_ptr<GlobalData> globalData;
     std::unique_ptr<Service::PresetManager> presetManager;
+
+    // Label refreshes asked for off the message thread; released after the
+    // labels it refreshes.
+    std::unique_ptr<DeferredLabelUpdates> deferredLabelUpdates;
 
     juce::AudioParameterFloat* inputParameter = nullptr;
     juce::AudioParameterFloat* preDelayParameter = nullptr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "ValueLabelText.h"
+
+#include <thread>
 
 namespace
 {
@@ -124,6 +127,33 @@ TEST (ValueLabels, OrderOfLabelUpdatesAndRecomputeFlags)
         deliverPostedMessages();
         EXPECT_EQ (recorder.changes, row.labelsInOrder);
     }
+}
+
+TEST (ValueLabels, AutomationFromAnotherThreadReachesTheLabels)
+{
+    PluginProcessor processor;
+    LabelChangeRecorder recorder (processor);
+    processor.recomputeFlag = 0;
+
+    // A host automating from its audio thread: the flag rises at once, the
+    // texts follow on the message thread from the parameters' values.
+    std::thread automation ([&processor]
+    {
+        setParameter (processor, "mix", 0.5f);
+        setParameter (processor, "size", 0.5f);
+        setParameter (processor, "input", 0.25f);
+    });
+    automation.join();
+
+    EXPECT_EQ (processor.recomputeFlag.load(), 1);
+    EXPECT_TRUE (recorder.changes.isEmpty());
+
+    deliverPostedMessages();
+    EXPECT_EQ (processor.mixLabel->getText(), "50%");
+    EXPECT_EQ (processor.sizeLabel->getText(), "68m");
+    EXPECT_EQ (processor.inputLabel->getText(), "0.25");
+    EXPECT_EQ (processor.decayLabel->getText(), ValueLabelText::decayTime (0.33f, 0.5f, 0.5f));
+    EXPECT_FALSE (recorder.changes.contains ("label_output"));
 }
 
 TEST (ValueLabels, TextPostedBeforeTheProcessorGoesIsDropped)
