@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The reverb's sample memory: sixteen reverb lines and the stereo pre-delay
+// line, each a ring with its own write position. Behind each ring the line
+// keeps a copy of the ring's first samples (its wrap copy), so that a block
+// read starting near the end of the ring is one straight copy.
+//
+// The whole bank, positions and samples, is one allocation of about 170 MB,
+// made and cleared by create(). It is only ever written and read in whole
+// blocks: 16 samples per reverb line, 32 for the pre-delay line.
+class DelayLineBank
+{
+public:
+    static constexpr int lineCount = 17;
+    static constexpr int reverbLineCount = 16;
+    static constexpr int preDelayLine = 16;
+    static constexpr int ringLength = 2502400;
+    static constexpr int lineStride = 2502700;
+    static constexpr int reverbBlockLength = 16;
+    static constexpr int preDelayBlockLength = 32;
+    static constexpr int totalSamples = lineCount * lineStride;
+
+    // Allocates a bank with every sample and every write position at zero.
+    static std::unique_ptr<DelayLineBank> create();
+
+    // Appends one 16-sample block to each reverb line; block[j][n] is sample n
+    // of line j's block.
+    void writeLineBlock (const float (&block)[reverbLineCount][reverbBlockLength]) noexcept;
+
+    // Copies the 16 samples of a reverb line that start |delay| + 1 samples
+    // behind its write position.
+    void readLineTap (float* destination, int delay, int line) const noexcept;
+
+    // Where readLineTap would copy from: 16 readable samples.
+    const float* lineTap (int delay, int line) const noexcept;
+
+    // Appends one block of 32 floats (16 left samples, then 16 right) to the
+    // pre-delay line.
+    void writePreDelayBlock (const float* block) noexcept;
+
+    // Copies the 32 samples of the pre-delay line that start |delay| samples
+    // behind its write position; a delay of 32 returns the block just written.
+    void readPreDelayBlock (float* destination, int delay) const noexcept;
+
+    int32_t getWritePosition (int line) const noexcept { return writePosition[line]; }
+
+    // Sample i of line l's ring (i up to lineStride - 1 reaches its spare samples).
+    float getSample (int line, int index) const noexcept { return samples[line * lineStride + index]; }
+
+private:
+    DelayLineBank() = default;
+
+    static int wrapIntoRing (int64_t start) noexcept;
+
+    int32_t writePosition[lineCount] {};
+    alignas (64) float samples[totalSamples] {};
+};
