@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // The reverb's sample memory: sixteen reverb lines and the stereo pre-delay
@@ -58,3 +59,60 @@ private:
     int32_t writePosition[lineCount] {};
     alignas (64) float samples[totalSamples] {};
 };
+
+// The block operations run on the audio thread for every block; they are
+// defined here so that the engine's inner loops can take them in whole.
+
+inline int DelayLineBank::wrapIntoRing (int64_t start) noexcept
+{
+    if (start < 0)
+    {
+        start %= ringLength;
+
+        if (start < 0)
+            start += ringLength;
+    }
+
+    return static_cast<int> (start);
+}
+
+inline void DelayLineBank::writeLineBlock (const float (&block)[reverbLineCount][reverbBlockLength]) noexcept
+{
+    for (int line = 0; line < reverbLineCount; ++line)
+    {
+        float* ring = samples + line * lineStride;
+        const int position = writePosition[line];
+
+        if (position < reverbBlockLength)
+            std::memcpy (ring + ringLength + position, block[line], sizeof (block[line]));
+
+        std::memcpy (ring + position, block[line], sizeof (block[line]));
+        writePosition[line] = (position + reverbBlockLength) % ringLength;
+    }
+}
+
+inline const float* DelayLineBank::lineTap (int delay, int line) const noexcept
+{
+    const int64_t distance = delay < 0 ? -static_cast<int64_t> (delay) : static_cast<int64_t> (delay);
+    return samples + line * lineStride + wrapIntoRing (writePosition[line] - distance - 1);
+}
+
+inline void DelayLineBank::writePreDelayBlock (const float* block) noexcept
+{
+    float* ring = samples + preDelayLine * lineStride;
+    const int position = writePosition[preDelayLine];
+    const size_t bytes = preDelayBlockLength * sizeof (float);
+
+    if (position < preDelayBlockLength)
+        std::memcpy (ring + ringLength + position, block, bytes);
+
+    std::memcpy (ring + position, block, bytes);
+    writePosition[preDelayLine] = (position + preDelayBlockLength) % ringLength;
+}
+
+inline void DelayLineBank::readPreDelayBlock (float* destination, int delay) const noexcept
+{
+    const int64_t distance = delay < 0 ? -static_cast<int64_t> (delay) : static_cast<int64_t> (delay);
+    const int start = wrapIntoRing (writePosition[preDelayLine] - distance);
+    std::memcpy (destination, samples + preDelayLine * lineStride + start, preDelayBlockLength * sizeof (float));
+}

@@ -5,6 +5,29 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
+// Marks a loop over independent lanes: it is kept whole for the vectoriser
+// instead of being unrolled into straight code first.
+#if defined(__GNUC__)
+ #define LANE_LOOP _Pragma ("GCC unroll 1")
+ #define BLOCK_STEP __attribute__ ((always_inline)) inline
+#else
+ #define LANE_LOOP
+ #define BLOCK_STEP inline
+#endif
+
+// The buffer loop is built once per instruction-set level and the best one
+// the processor offers is picked when the program loads. Every level computes
+// the same operations in the same order, so the results are identical.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && ! defined(__clang__)
+ #define INSTRUCTION_SET_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define INSTRUCTION_SET_CLONES
+#endif
+
 namespace
 {
     // lo for anything not above lo (NaN included), hi for anything not below hi.
@@ -22,10 +45,130 @@ namespace
     // x inside [-1, 1]; 1 above it; -1 below it and for NaN.
     inline float clampUnit (float x) noexcept
     {
-        if (x >= -1.0f && x <= 1.0f)
-            return x;
+        const float outside = x > 1.0f ? 1.0f : -1.0f;
+        return (x >= -1.0f && x <= 1.0f) ? x : outside;
+    }
 
-        return x > 1.0f ? 1.0f : -1.0f;
+    // Turns 16 x 16 samples between line-major and sample-major layout.
+    namespace BlockTranspose
+    {
+        using Square = float[ReverbEngine::lineCount][ReverbEngine::blockFrames];
+
+        inline void transpose (const Square& source, Square& destination) noexcept
+        {
+           #if defined(__SSE__) || defined(_M_X64)
+            for (int row = 0; row < 16; row += 4)
+            {
+                for (int column = 0; column < 16; column += 4)
+                {
+                    __m128 r0 = _mm_load_ps (&source[row][column]);
+                    __m128 r1 = _mm_load_ps (&source[row + 1][column]);
+                    __m128 r2 = _mm_load_ps (&source[row + 2][column]);
+                    __m128 r3 = _mm_load_ps (&source[row + 3][column]);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    _mm_store_ps (&destination[column][row], r0);
+                    _mm_store_ps (&destination[column + 1][row], r1);
+                    _mm_store_ps (&destination[column + 2][row], r2);
+                    _mm_store_ps (&destination[column + 3][row], r3);
+                }
+            }
+           #else
+            for (int row = 0; row < 16; ++row)
+                for (int column = 0; column < 16; ++column)
+                    destination[column][row] = source[row][column];
+           #endif
+        }
+    }
+
+    // The per-line arithmetic of the network, over the 16 samples of a block
+    // (or the 16 lines of a sample). Every loop runs over independent lanes,
+    // so the compiler can lay it out in vector registers; each lane computes
+    // exactly the operations, in the order, that a sample-by-sample loop would.
+    namespace LineKernels
+    {
+        constexpr int size = 16;
+
+        inline void blend (const float* __restrict incoming, const float* __restrict outgoing, float fraction,
+                           float* __restrict result) noexcept
+        {
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+                result[k] = incoming[k] + (outgoing[k] - incoming[k]) * fraction;
+        }
+
+        inline void tapTerms (const float* __restrict a, const float* __restrict ba, const float* __restrict b,
+                              float density, float g, float* __restrict tapTerm, float* __restrict filterInput) noexcept
+        {
+            const float gd = g * density;
+
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+            {
+                tapTerm[k] = density * a[k];
+                filterInput[k] = gd * ba[k] + g * b[k];
+            }
+        }
+
+        inline void dampingFilters (const float (*__restrict input)[size],
+                                    const float* __restrict lowPole, const float* __restrict highPole,
+                                    float* __restrict lowState, float* __restrict highState,
+                                    float (*__restrict lowOutput)[size], float (*__restrict highOutput)[size]) noexcept
+        {
+            float lowPass[size], highPass[size], low[size], high[size];
+
+            for (int j = 0; j < size; ++j)
+            {
+                lowPass[j] = 1.0f - lowPole[j];
+                highPass[j] = 1.0f - highPole[j];
+                low[j] = lowState[j];
+                high[j] = highState[j];
+            }
+
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+            {
+                LANE_LOOP
+                for (int j = 0; j < size; ++j)
+                {
+                    const float v = input[k][j];
+                    const float y1 = lowPass[j] * v + low[j];
+                    low[j] = lowPole[j] * y1;
+                    const float y2 = highPass[j] * v + high[j];
+                    high[j] = highPole[j] * y2;
+                    lowOutput[k][j] = y1;
+                    highOutput[k][j] = y2;
+                }
+            }
+
+            for (int j = 0; j < size; ++j)
+            {
+                lowState[j] = low[j];
+                highState[j] = high[j];
+            }
+        }
+
+        inline void feedback (const float* __restrict v, const float* __restrict y1, const float* __restrict y2,
+                              const float* __restrict tapTerm, float gainLow, float gainHigh,
+                              float* __restrict result) noexcept
+        {
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+                result[k] = y1[k] * gainLow + (y2[k] - y1[k]) + (v[k] - y2[k]) * gainHigh - tapTerm[k];
+        }
+
+        inline void lineInputAndOutputs (const float* __restrict x, const float* __restrict feedback,
+                                         float inputGain, float signLeft, float signRight,
+                                         float* __restrict lineInput,
+                                         float* __restrict left, float* __restrict right) noexcept
+        {
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+            {
+                lineInput[k] = clampUnit (inputGain * x[k] + feedback[k]);
+                left[k] += feedback[k] * signLeft;
+                right[k] += feedback[k] * signRight;
+            }
+        }
     }
 
     inline bool isUsableSampleRate (double sampleRate) noexcept
@@ -169,28 +312,33 @@ int ReverbEngine::preDelayDistance (float preDelayMs, double sampleRate) noexcep
     return distance - distance % DelayLineBank::preDelayBlockLength;
 }
 
-void ReverbEngine::readTaps (float fraction) noexcept
+BLOCK_STEP void ReverbEngine::readTaps (float fraction) noexcept
 {
+    // Per line: the three taps, blended towards the outgoing ones during a
+    // crossfade; then the damping filters' input and the tap A term, which
+    // depend on the taps alone.
     const bool fading = crossfadeCounter > 0.0f;
+    const float density = densityFactor;
+    const auto& c = currentCoefficients;
 
     for (int j = 0; j < lineCount; ++j)
     {
-        bank.readLineTap (tapA[j], static_cast<int> (currentCoefficients.delayA[j] - 1.0f), j);
-        bank.readLineTap (tapBA[j], static_cast<int> (currentCoefficients.delayBA[j] - 1.0f), j);
-        bank.readLineTap (tapB[j], static_cast<int> (currentCoefficients.delayB[j] - 1.0f), j);
+        const float* incomingA = bank.lineTap (static_cast<int> (c.delayA[j] - 1.0f), j);
+        const float* incomingBA = bank.lineTap (static_cast<int> (c.delayBA[j] - 1.0f), j);
+        const float* incomingB = bank.lineTap (static_cast<int> (c.delayB[j] - 1.0f), j);
+        const float g = c.feedbackGain[j];
 
         if (fading)
         {
-            const float* outgoingA = bank.lineTap (fadeOutDelayA[j] - 1, j);
-            const float* outgoingBA = bank.lineTap (fadeOutDelayBA[j] - 1, j);
-            const float* outgoingB = bank.lineTap (fadeOutDelayB[j] - 1, j);
-
-            for (int k = 0; k < blockFrames; ++k)
-            {
-                tapA[j][k] = tapA[j][k] + (outgoingA[k] - tapA[j][k]) * fraction;
-                tapBA[j][k] = tapBA[j][k] + (outgoingBA[k] - tapBA[j][k]) * fraction;
-                tapB[j][k] = tapB[j][k] + (outgoingB[k] - tapB[j][k]) * fraction;
-            }
+            alignas (64) float a[blockFrames], ba[blockFrames], b[blockFrames];
+            LineKernels::blend (incomingA, bank.lineTap (fadeOutDelayA[j] - 1, j), fraction, a);
+            LineKernels::blend (incomingBA, bank.lineTap (fadeOutDelayBA[j] - 1, j), fraction, ba);
+            LineKernels::blend (incomingB, bank.lineTap (fadeOutDelayB[j] - 1, j), fraction, b);
+            LineKernels::tapTerms (a, ba, b, density, g, tapTerm[j], filterInput[j]);
+        }
+        else
+        {
+            LineKernels::tapTerms (incomingA, incomingBA, incomingB, density, g, tapTerm[j], filterInput[j]);
         }
     }
 
@@ -198,45 +346,52 @@ void ReverbEngine::readTaps (float fraction) noexcept
         crossfadeCounter -= 1.0f;
 }
 
-void ReverbEngine::runLineNetwork (const float* left, const float* right) noexcept
+BLOCK_STEP void ReverbEngine::runDampingFilters() noexcept
 {
+    // The two one-pole filters of every line, sample after sample. Lines are
+    // independent, so the sixteen of them advance together on samples laid
+    // out line-minor.
+    BlockTranspose::transpose (filterInput, transposed);
+    LineKernels::dampingFilters (transposed, currentCoefficients.lowPoleCoefficient,
+                                 currentCoefficients.highPoleCoefficient, lowPoleState, highPoleState,
+                                 lowOutputTransposed, highOutputTransposed);
+    BlockTranspose::transpose (lowOutputTransposed, lowOutput);
+    BlockTranspose::transpose (highOutputTransposed, highOutput);
+}
+
+BLOCK_STEP void ReverbEngine::runLineNetwork (const float* left, const float* right) noexcept
+{
+    runDampingFilters();
+
     std::fill (std::begin (accumulatorLeft), std::end (accumulatorLeft), 0.0f);
     std::fill (std::begin (accumulatorRight), std::end (accumulatorRight), 0.0f);
 
-    const float density = densityFactor;
     const auto& c = currentCoefficients;
 
     for (int j = 0; j < lineCount; ++j)
     {
-        const float* x = (j % 2 == 0) ? right : left;
-        const float g = c.feedbackGain[j];
-        const float gd = g * density;
-        const float cL = c.lowPoleCoefficient[j];
-        const float cH = c.highPoleCoefficient[j];
-        const float gainLow = c.lowBandGain[j];
-        const float gainHigh = c.highBandGain[j];
+        // feedback[k] is the value sample k uses: the one computed at the
+        // sample before, feedback[k + 1] the one computed at sample k.
+        alignas (64) float feedback[blockFrames + 1];
+        feedback[0] = lineFeedback[j];
+        LineKernels::feedback (filterInput[j], lowOutput[j], highOutput[j], tapTerm[j],
+                               c.lowBandGain[j], c.highBandGain[j], feedback + 1);
+        lineFeedback[j] = feedback[blockFrames];
 
-        for (int k = 0; k < blockFrames; ++k)
-        {
-            const float f = lineFeedback[j];
-            lineInput[j][k] = clampUnit (c.inputGain[j] * x[k] + f);
-
-            const float v = gd * tapBA[j][k] + g * tapB[j][k];
-            const float y1 = (1.0f - cL) * v + lowPoleState[j];
-            lowPoleState[j] = cL * y1;
-            const float y2 = (1.0f - cH) * v + highPoleState[j];
-            highPoleState[j] = cH * y2;
-
-            lineFeedback[j] = y1 * gainLow + (y2 - y1) + (v - y2) * gainHigh - density * tapA[j][k];
-
-            accumulatorLeft[k] += f * outputSignLeft[j];
-            accumulatorRight[k] += f * outputSignRight[j];
-        }
+        LineKernels::lineInputAndOutputs ((j % 2 == 0) ? right : left, feedback, c.inputGain[j],
+                                          outputSignLeft[j], outputSignRight[j],
+                                          lineInput[j], accumulatorLeft, accumulatorRight);
     }
 }
 
 void ReverbEngine::processReverbBlock (const float* input, float* output,
                                        const ReverbParameterSource& parameters, double sampleRate) noexcept
+{
+    runReverbBlock (input, output, parameters, sampleRate);
+}
+
+BLOCK_STEP void ReverbEngine::runReverbBlock (const float* input, float* output,
+                                              const ReverbParameterSource& parameters, double sampleRate) noexcept
 {
     dryGain = 1.0f - parameters.getMix();
 
@@ -297,7 +452,7 @@ void ReverbEngine::processFrames (float* left, float* right, int numFrames,
     while (done < numFrames);
 }
 
-void ReverbEngine::processPiece (float* left, float* right, int numFrames,
+INSTRUCTION_SET_CLONES void ReverbEngine::processPiece (float* left, float* right, int numFrames,
                                  float inputGain, float outputGain, double sampleRate,
                                  std::atomic<int>& recomputeFlag,
                                  const ReverbParameterSource& parameters,
@@ -325,8 +480,8 @@ void ReverbEngine::processPiece (float* left, float* right, int numFrames,
     const int blocks = (numFrames + blockFrames - 1) / blockFrames;
 
     for (int b = 0; b < blocks; ++b)
-        processReverbBlock (inputWorkBuffer + blockFloats * b, outputWorkBuffer + blockFloats * b,
-                            parameters, sampleRate);
+        runReverbBlock (inputWorkBuffer + blockFloats * b, outputWorkBuffer + blockFloats * b,
+                        parameters, sampleRate);
 
     for (int i = 0; i < 2 * numFrames; ++i)
         outputWorkBuffer[i] *= outputGain;

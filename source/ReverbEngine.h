@@ -102,7 +102,10 @@ public:
 private:
     void computeLineCoefficients (double sampleRate, bool subtractInDouble,
                                   LineCoefficients& destination) const noexcept;
+    void runReverbBlock (const float* input, float* output,
+                         const ReverbParameterSource& parameters, double sampleRate) noexcept;
     void readTaps (float fraction) noexcept;
+    void runDampingFilters() noexcept;
     void runLineNetwork (const float* left, const float* right) noexcept;
     void processPiece (float* left, float* right, int numFrames,
                        float inputGain, float outputGain, double sampleRate,
@@ -111,9 +114,14 @@ private:
                        const MeterLevelFields& meter) noexcept;
 
     // Scratch of one block; nothing here carries over to the next block.
-    alignas (64) float tapA[lineCount][blockFrames] {};
-    alignas (64) float tapBA[lineCount][blockFrames] {};
-    alignas (64) float tapB[lineCount][blockFrames] {};
+    // Line-major ([line][sample]) unless named transposed.
+    alignas (64) float tapTerm[lineCount][blockFrames] {};     // density x tap A
+    alignas (64) float filterInput[lineCount][blockFrames] {}; // the damping filters' input v
+    alignas (64) float lowOutput[lineCount][blockFrames] {};
+    alignas (64) float highOutput[lineCount][blockFrames] {};
+    alignas (64) float transposed[blockFrames][lineCount] {};
+    alignas (64) float lowOutputTransposed[blockFrames][lineCount] {};
+    alignas (64) float highOutputTransposed[blockFrames][lineCount] {};
     alignas (64) float lineInput[lineCount][blockFrames] {};
     alignas (64) float accumulatorLeft[blockFrames] {};
     alignas (64) float accumulatorRight[blockFrames] {};
