@@ -109,51 +109,49 @@ namespace
             }
         }
 
-        inline void dampingFilters (const float (*__restrict input)[size],
-                                    const float* __restrict lowPole, const float* __restrict highPole,
-                                    float* __restrict lowState, float* __restrict highState,
-                                    float (*__restrict lowOutput)[size], float (*__restrict highOutput)[size]) noexcept
+        // Sample after sample, the sixteen lines side by side: the damping
+        // filters and the feedback each line computes. used[k] receives the
+        // feedback value sample k uses, the one computed at the sample before.
+        inline void lineRecursion (const float (*__restrict filterInput)[size], const float (*__restrict tapTerm)[size],
+                                   const float* __restrict lowPole, const float* __restrict highPole,
+                                   const float* __restrict lowGain, const float* __restrict highGain,
+                                   float* __restrict lowState, float* __restrict highState,
+                                   float* __restrict feedbackState, float (*__restrict used)[size]) noexcept
         {
-            float lowPass[size], highPass[size], low[size], high[size];
+            float lowPass[size], highPass[size], low[size], high[size], feedback[size];
 
+            LANE_LOOP
             for (int j = 0; j < size; ++j)
             {
                 lowPass[j] = 1.0f - lowPole[j];
                 highPass[j] = 1.0f - highPole[j];
                 low[j] = lowState[j];
                 high[j] = highState[j];
+                feedback[j] = feedbackState[j];
             }
 
-            LANE_LOOP
             for (int k = 0; k < size; ++k)
             {
                 LANE_LOOP
                 for (int j = 0; j < size; ++j)
                 {
-                    const float v = input[k][j];
+                    used[k][j] = feedback[j];
+                    const float v = filterInput[k][j];
                     const float y1 = lowPass[j] * v + low[j];
                     low[j] = lowPole[j] * y1;
                     const float y2 = highPass[j] * v + high[j];
                     high[j] = highPole[j] * y2;
-                    lowOutput[k][j] = y1;
-                    highOutput[k][j] = y2;
+                    feedback[j] = y1 * lowGain[j] + (y2 - y1) + (v - y2) * highGain[j] - tapTerm[k][j];
                 }
             }
 
+            LANE_LOOP
             for (int j = 0; j < size; ++j)
             {
                 lowState[j] = low[j];
                 highState[j] = high[j];
+                feedbackState[j] = feedback[j];
             }
-        }
-
-        inline void feedback (const float* __restrict v, const float* __restrict y1, const float* __restrict y2,
-                              const float* __restrict tapTerm, float gainLow, float gainHigh,
-                              float* __restrict result) noexcept
-        {
-            LANE_LOOP
-            for (int k = 0; k < size; ++k)
-                result[k] = y1[k] * gainLow + (y2[k] - y1[k]) + (v[k] - y2[k]) * gainHigh - tapTerm[k];
         }
 
         inline void lineInputAndOutputs (const float* __restrict x, const float* __restrict feedback,
@@ -346,42 +344,24 @@ BLOCK_STEP void ReverbEngine::readTaps (float fraction) noexcept
         crossfadeCounter -= 1.0f;
 }
 
-BLOCK_STEP void ReverbEngine::runDampingFilters() noexcept
-{
-    // The two one-pole filters of every line, sample after sample. Lines are
-    // independent, so the sixteen of them advance together on samples laid
-    // out line-minor.
-    BlockTranspose::transpose (filterInput, transposed);
-    LineKernels::dampingFilters (transposed, currentCoefficients.lowPoleCoefficient,
-                                 currentCoefficients.highPoleCoefficient, lowPoleState, highPoleState,
-                                 lowOutputTransposed, highOutputTransposed);
-    BlockTranspose::transpose (lowOutputTransposed, lowOutput);
-    BlockTranspose::transpose (highOutputTransposed, highOutput);
-}
-
 BLOCK_STEP void ReverbEngine::runLineNetwork (const float* left, const float* right) noexcept
 {
-    runDampingFilters();
+    const auto& c = currentCoefficients;
+
+    BlockTranspose::transpose (filterInput, filterInputBySample);
+    BlockTranspose::transpose (tapTerm, tapTermBySample);
+    LineKernels::lineRecursion (filterInputBySample, tapTermBySample,
+                                c.lowPoleCoefficient, c.highPoleCoefficient, c.lowBandGain, c.highBandGain,
+                                lowPoleState, highPoleState, lineFeedback, usedFeedbackBySample);
+    BlockTranspose::transpose (usedFeedbackBySample, usedFeedback);
 
     std::fill (std::begin (accumulatorLeft), std::end (accumulatorLeft), 0.0f);
     std::fill (std::begin (accumulatorRight), std::end (accumulatorRight), 0.0f);
 
-    const auto& c = currentCoefficients;
-
     for (int j = 0; j < lineCount; ++j)
-    {
-        // feedback[k] is the value sample k uses: the one computed at the
-        // sample before, feedback[k + 1] the one computed at sample k.
-        alignas (64) float feedback[blockFrames + 1];
-        feedback[0] = lineFeedback[j];
-        LineKernels::feedback (filterInput[j], lowOutput[j], highOutput[j], tapTerm[j],
-                               c.lowBandGain[j], c.highBandGain[j], feedback + 1);
-        lineFeedback[j] = feedback[blockFrames];
-
-        LineKernels::lineInputAndOutputs ((j % 2 == 0) ? right : left, feedback, c.inputGain[j],
+        LineKernels::lineInputAndOutputs ((j % 2 == 0) ? right : left, usedFeedback[j], c.inputGain[j],
                                           outputSignLeft[j], outputSignRight[j],
                                           lineInput[j], accumulatorLeft, accumulatorRight);
-    }
 }
 
 void ReverbEngine::processReverbBlock (const float* input, float* output,
@@ -474,7 +454,6 @@ INSTRUCTION_SET_CLONES void ReverbEngine::processPiece (float* left, float* righ
     {
         inputWorkBuffer[2 * i] = inputGain * left[i];
         inputWorkBuffer[2 * i + 1] = inputGain * right[i];
-        inputLevelSum += std::abs (inputWorkBuffer[2 * i]) + std::abs (inputWorkBuffer[2 * i + 1]);
     }
 
     const int blocks = (numFrames + blockFrames - 1) / blockFrames;
@@ -486,12 +465,20 @@ INSTRUCTION_SET_CLONES void ReverbEngine::processPiece (float* left, float* righ
     for (int i = 0; i < 2 * numFrames; ++i)
         outputWorkBuffer[i] *= outputGain;
 
+    // Both level sums add frame after frame; they run side by side here, the
+    // input's from the work buffer, which the reverb blocks only read.
+    float inputSum = inputLevelSum, outputSum = outputLevelSum;
+
     for (int i = 0; i < numFrames; ++i)
     {
         left[i] = outputWorkBuffer[2 * i];
         right[i] = outputWorkBuffer[2 * i + 1];
-        outputLevelSum += std::abs (outputWorkBuffer[2 * i]) + std::abs (outputWorkBuffer[2 * i + 1]);
+        inputSum += std::abs (inputWorkBuffer[2 * i]) + std::abs (inputWorkBuffer[2 * i + 1]);
+        outputSum += std::abs (outputWorkBuffer[2 * i]) + std::abs (outputWorkBuffer[2 * i + 1]);
     }
+
+    inputLevelSum = inputSum;
+    outputLevelSum = outputSum;
 
     levelSampleCount += numFrames;
 

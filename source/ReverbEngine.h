@@ -105,7 +105,6 @@ private:
     void runReverbBlock (const float* input, float* output,
                          const ReverbParameterSource& parameters, double sampleRate) noexcept;
     void readTaps (float fraction) noexcept;
-    void runDampingFilters() noexcept;
     void runLineNetwork (const float* left, const float* right) noexcept;
     void processPiece (float* left, float* right, int numFrames,
                        float inputGain, float outputGain, double sampleRate,
@@ -114,14 +113,13 @@ private:
                        const MeterLevelFields& meter) noexcept;
 
     // Scratch of one block; nothing here carries over to the next block.
-    // Line-major ([line][sample]) unless named transposed.
+    // [line][sample], or [sample][line] where the name says by sample.
     alignas (64) float tapTerm[lineCount][blockFrames] {};     // density x tap A
     alignas (64) float filterInput[lineCount][blockFrames] {}; // the damping filters' input v
-    alignas (64) float lowOutput[lineCount][blockFrames] {};
-    alignas (64) float highOutput[lineCount][blockFrames] {};
-    alignas (64) float transposed[blockFrames][lineCount] {};
-    alignas (64) float lowOutputTransposed[blockFrames][lineCount] {};
-    alignas (64) float highOutputTransposed[blockFrames][lineCount] {};
+    alignas (64) float usedFeedback[lineCount][blockFrames] {};
+    alignas (64) float tapTermBySample[blockFrames][lineCount] {};
+    alignas (64) float filterInputBySample[blockFrames][lineCount] {};
+    alignas (64) float usedFeedbackBySample[blockFrames][lineCount] {};
     alignas (64) float lineInput[lineCount][blockFrames] {};
     alignas (64) float accumulatorLeft[blockFrames] {};
     alignas (64) float accumulatorRight[blockFrames] {};
