@@ -56,6 +56,11 @@ private:
 
     static int wrapIntoRing (int64_t start) noexcept;
 
+    // A ring's samples were last written one ring length ago and have long
+    // left the caches: ask for the memory a few blocks before it is written.
+    static void prepareForWrite (const float* ringAfterBlock) noexcept;
+    static constexpr int prepareBlocksAhead = 8;
+
     int32_t writePosition[lineCount] {};
     alignas (64) float samples[totalSamples] {};
 };
@@ -76,6 +81,18 @@ inline int DelayLineBank::wrapIntoRing (int64_t start) noexcept
     return static_cast<int> (start);
 }
 
+inline void DelayLineBank::prepareForWrite (const float* ringAfterBlock) noexcept
+{
+   #if defined(__GNUC__)
+    // The block may straddle two cache lines.
+    const float* ahead = ringAfterBlock + prepareBlocksAhead * reverbBlockLength;
+    __builtin_prefetch (ahead, 1);
+    __builtin_prefetch (ahead + reverbBlockLength - 1, 1);
+   #else
+    (void) ringAfterBlock;
+   #endif
+}
+
 inline void DelayLineBank::writeLineBlock (const float (&block)[reverbLineCount][reverbBlockLength]) noexcept
 {
     for (int line = 0; line < reverbLineCount; ++line)
@@ -87,6 +104,7 @@ inline void DelayLineBank::writeLineBlock (const float (&block)[reverbLineCount]
             std::memcpy (ring + ringLength + position, block[line], sizeof (block[line]));
 
         std::memcpy (ring + position, block[line], sizeof (block[line]));
+        prepareForWrite (ring + position);
         writePosition[line] = (position + reverbBlockLength) % ringLength;
     }
 }
@@ -107,6 +125,8 @@ inline void DelayLineBank::writePreDelayBlock (const float* block) noexcept
         std::memcpy (ring + ringLength + position, block, bytes);
 
     std::memcpy (ring + position, block, bytes);
+    prepareForWrite (ring + position);
+    prepareForWrite (ring + position + reverbBlockLength);
     writePosition[preDelayLine] = (position + preDelayBlockLength) % ringLength;
 }
 
