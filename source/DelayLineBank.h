@@ -59,7 +59,7 @@ private:
     // A ring's samples were last written one ring length ago and have long
     // left the caches: ask for the memory a few blocks before it is written.
     static void prepareForWrite (const float* ringAfterBlock) noexcept;
-    static constexpr int prepareBlocksAhead = 8;
+    static constexpr int prepareBlocksAhead = 2;
 
     int32_t writePosition[lineCount] {};
     alignas (64) float samples[totalSamples] {};
@@ -84,10 +84,9 @@ inline int DelayLineBank::wrapIntoRing (int64_t start) noexcept
 inline void DelayLineBank::prepareForWrite (const float* ringAfterBlock) noexcept
 {
    #if defined(__GNUC__)
-    // The block may straddle two cache lines.
-    const float* ahead = ringAfterBlock + prepareBlocksAhead * reverbBlockLength;
-    __builtin_prefetch (ahead, 1);
-    __builtin_prefetch (ahead + reverbBlockLength - 1, 1);
+    // Blocks follow each other, so only the end of a block can reach a
+    // cache line the blocks before have not touched.
+    __builtin_prefetch (ringAfterBlock + (prepareBlocksAhead + 1) * reverbBlockLength - 1, 1);
    #else
     (void) ringAfterBlock;
    #endif
@@ -125,7 +124,6 @@ inline void DelayLineBank::writePreDelayBlock (const float* block) noexcept
         std::memcpy (ring + ringLength + position, block, bytes);
 
     std::memcpy (ring + position, block, bytes);
-    prepareForWrite (ring + position);
     prepareForWrite (ring + position + reverbBlockLength);
     writePosition[preDelayLine] = (position + preDelayBlockLength) % ringLength;
 }
