@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "ParameterValueSource.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -115,6 +116,36 @@ static void BM_TailSecond (benchmark::State& state)
         processOneSecond (*processor, buffer, source, false, false);
 }
 
+// The same tail through the engine alone, without the callback's flush of
+// denormal numbers to zero: what the flush saves while the tail dies away.
+static void BM_TailSecondWithoutFlushToZero (benchmark::State& state)
+{
+    const int bufferSize = static_cast<int> (state.range (0));
+    const auto processor = makeProcessor (bufferSize);
+    const auto source = noiseSource();
+    juce::AudioBuffer<float> buffer (2, bufferSize);
+
+    processOneSecond (*processor, buffer, source, true, false);
+    processOneSecond (*processor, buffer, source, true, false);
+
+    auto& p = *processor;
+    const ParameterValueSource parameters (*p.preDelayParameter, *p.sizeParameter, *p.densityParameter,
+                                           *p.decayParameter, *p.mixParameter);
+    const MeterLevelFields meter { p.roundMeter->inputLevel, p.roundMeter->previousInputLevel,
+                                   p.roundMeter->outputLevel, p.roundMeter->previousOutputLevel };
+
+    for (auto _ : state)
+    {
+        for (int done = 0; done < framesPerSecond; done += bufferSize)
+        {
+            const int frames = std::min (bufferSize, framesPerSecond - done);
+            buffer.clear();
+            p.reverbEngine->processFrames (buffer.getWritePointer (0), buffer.getWritePointer (1), frames,
+                                           1.0f, 1.0f, sampleRate, p.recomputeFlag, parameters, meter);
+        }
+    }
+}
+
 static void BM_ResidentMemory (benchmark::State& state)
 {
     for (auto _ : state)
@@ -137,6 +168,7 @@ static void BM_ResidentMemory (benchmark::State& state)
 BENCHMARK (BM_LiveSecond)->Arg (32)->Arg (256)->Arg (4096)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CrossfadingSecond)->Arg (32)->Arg (256)->Arg (4096)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_TailSecond)->Arg (32)->Arg (256)->Arg (4096)->Iterations (60)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TailSecondWithoutFlushToZero)->Arg (256)->Iterations (60)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

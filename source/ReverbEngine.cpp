@@ -9,8 +9,10 @@
  #include <xmmintrin.h>
 #endif
 
-// Marks a loop over independent lanes: it is kept whole for the vectoriser
-// instead of being unrolled into straight code first.
+// LANE_LOOP marks a loop over independent lanes: it is kept whole for the
+// vectoriser instead of being unrolled into straight code first. BLOCK_STEP
+// marks the steps of a reverb block, which are always taken into the buffer
+// loop so that they are built for its instruction set.
 #if defined(__GNUC__)
  #define LANE_LOOP _Pragma ("GCC unroll 1")
  #define BLOCK_STEP __attribute__ ((always_inline)) inline
@@ -22,7 +24,8 @@
 // The buffer loop is built once per instruction-set level and the best one
 // the processor offers is picked when the program loads. Every level computes
 // the same operations in the same order, so the results are identical.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && ! defined(__clang__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && ! defined(__clang__) \
+    && ! defined(KESTROVA_NO_INSTRUCTION_SET_CLONES)
  #define INSTRUCTION_SET_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define INSTRUCTION_SET_CLONES
