@@ -101,19 +101,29 @@ namespace
 static void BM_LiveSecond (benchmark::State& state)        { liveAudio (state, false); }
 static void BM_CrossfadingSecond (benchmark::State& state) { liveAudio (state, true); }
 
+// A processor that has just heard two seconds of noise, and its buffer.
+struct RingingProcessor
+{
+    explicit RingingProcessor (int bufferSize)
+        : processor (makeProcessor (bufferSize)), buffer (2, bufferSize)
+    {
+        const auto source = noiseSource();
+        processOneSecond (*processor, buffer, source, true, false);
+        processOneSecond (*processor, buffer, source, true, false);
+    }
+
+    std::unique_ptr<PluginProcessor> processor;
+    juce::AudioBuffer<float> buffer;
+};
+
 // Sixty iterations: the sixty seconds after the input stops.
 static void BM_TailSecond (benchmark::State& state)
 {
-    const int bufferSize = static_cast<int> (state.range (0));
-    const auto processor = makeProcessor (bufferSize);
-    const auto source = noiseSource();
-    juce::AudioBuffer<float> buffer (2, bufferSize);
-
-    processOneSecond (*processor, buffer, source, true, false);
-    processOneSecond (*processor, buffer, source, true, false);
+    RingingProcessor ringing (static_cast<int> (state.range (0)));
+    const juce::AudioBuffer<float> unused;
 
     for (auto _ : state)
-        processOneSecond (*processor, buffer, source, false, false);
+        processOneSecond (*ringing.processor, ringing.buffer, unused, false, false);
 }
 
 // The same tail through the engine alone, without the callback's flush of
@@ -121,14 +131,9 @@ static void BM_TailSecond (benchmark::State& state)
 static void BM_TailSecondWithoutFlushToZero (benchmark::State& state)
 {
     const int bufferSize = static_cast<int> (state.range (0));
-    const auto processor = makeProcessor (bufferSize);
-    const auto source = noiseSource();
-    juce::AudioBuffer<float> buffer (2, bufferSize);
-
-    processOneSecond (*processor, buffer, source, true, false);
-    processOneSecond (*processor, buffer, source, true, false);
-
-    auto& p = *processor;
+    RingingProcessor ringing (bufferSize);
+    auto& p = *ringing.processor;
+    auto& buffer = ringing.buffer;
     const ParameterValueSource parameters (*p.preDelayParameter, *p.sizeParameter, *p.densityParameter,
                                            *p.decayParameter, *p.mixParameter);
     const MeterLevelFields meter { p.roundMeter->inputLevel, p.roundMeter->previousInputLevel,
