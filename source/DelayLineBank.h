@@ -38,6 +38,10 @@ public:
     // Where readLineTap would copy from: 16 readable samples.
     const float* lineTap (int delay, int line) const noexcept;
 
+    // The 16 readable samples of a reverb line that start the given number of
+    // samples (1 or more) behind its write position: lineTap for |delay| + 1.
+    const float* lineSamplesBehind (int64_t distance, int line) const noexcept;
+
     // Appends one block of 32 floats (16 left samples, then 16 right) to the
     // pre-delay line.
     void writePreDelayBlock (const float* block) noexcept;
@@ -108,10 +112,15 @@ inline void DelayLineBank::writeLineBlock (const float (&block)[reverbLineCount]
     }
 }
 
+inline const float* DelayLineBank::lineSamplesBehind (int64_t distance, int line) const noexcept
+{
+    return samples + line * lineStride + wrapIntoRing (writePosition[line] - distance);
+}
+
 inline const float* DelayLineBank::lineTap (int delay, int line) const noexcept
 {
     const int64_t distance = delay < 0 ? -static_cast<int64_t> (delay) : static_cast<int64_t> (delay);
-    return samples + line * lineStride + wrapIntoRing (writePosition[line] - distance - 1);
+    return lineSamplesBehind (distance + 1, line);
 }
 
 inline void DelayLineBank::writePreDelayBlock (const float* block) noexcept

@@ -113,15 +113,14 @@ namespace
         }
 
         // Sample after sample, the sixteen lines side by side: the damping
-        // filters and the feedback each line computes. used[k] receives the
-        // feedback value sample k uses, the one computed at the sample before.
-        inline void lineRecursion (const float (*__restrict filterInput)[size], const float (*__restrict tapTerm)[size],
-                                   const float* __restrict lowPole, const float* __restrict highPole,
-                                   const float* __restrict lowGain, const float* __restrict highGain,
-                                   float* __restrict lowState, float* __restrict highState,
-                                   float* __restrict feedbackState, float (*__restrict used)[size]) noexcept
+        // filters, and each line's feedback short of its tap A term.
+        inline void dampingFilters (const float (*__restrict filterInput)[size],
+                                    const float* __restrict lowPole, const float* __restrict highPole,
+                                    const float* __restrict lowGain, const float* __restrict highGain,
+                                    float* __restrict lowState, float* __restrict highState,
+                                    float (*__restrict damped)[size]) noexcept
         {
-            float lowPass[size], highPass[size], low[size], high[size], feedback[size];
+            float lowPass[size], highPass[size], low[size], high[size];
 
             LANE_LOOP
             for (int j = 0; j < size; ++j)
@@ -130,7 +129,6 @@ namespace
                 highPass[j] = 1.0f - highPole[j];
                 low[j] = lowState[j];
                 high[j] = highState[j];
-                feedback[j] = feedbackState[j];
             }
 
             for (int k = 0; k < size; ++k)
@@ -138,13 +136,12 @@ namespace
                 LANE_LOOP
                 for (int j = 0; j < size; ++j)
                 {
-                    used[k][j] = feedback[j];
                     const float v = filterInput[k][j];
                     const float y1 = lowPass[j] * v + low[j];
                     low[j] = lowPole[j] * y1;
                     const float y2 = highPass[j] * v + high[j];
                     high[j] = highPole[j] * y2;
-                    feedback[j] = y1 * lowGain[j] + (y2 - y1) + (v - y2) * highGain[j] - tapTerm[k][j];
+                    damped[k][j] = y1 * lowGain[j] + (y2 - y1) + (v - y2) * highGain[j];
                 }
             }
 
@@ -153,8 +150,14 @@ namespace
             {
                 lowState[j] = low[j];
                 highState[j] = high[j];
-                feedbackState[j] = feedback[j];
             }
+        }
+
+        inline void difference (const float* __restrict a, const float* __restrict b, float* __restrict result) noexcept
+        {
+            LANE_LOOP
+            for (int k = 0; k < size; ++k)
+                result[k] = a[k] - b[k];
         }
 
         inline void lineInputAndOutputs (const float* __restrict x, const float* __restrict feedback,
@@ -304,6 +307,8 @@ void ReverbEngine::initialiseCoefficients (double sampleRate) noexcept
         fadeOutDelayBA[j] = static_cast<int32_t> (currentCoefficients.delayBA[j]);
         fadeOutDelayB[j] = static_cast<int32_t> (currentCoefficients.delayB[j]);
     }
+
+    refreshTapDistances();
 }
 
 int ReverbEngine::preDelayDistance (float preDelayMs, double sampleRate) noexcept
@@ -311,6 +316,23 @@ int ReverbEngine::preDelayDistance (float preDelayMs, double sampleRate) noexcep
     const float samplesPerMs = isUsableSampleRate (sampleRate) ? static_cast<float> (sampleRate * 0.001) : 0.0f;
     const int distance = static_cast<int> (samplesPerMs * preDelayMs * 2.0f + 32.0f);
     return distance - distance % DelayLineBank::preDelayBlockLength;
+}
+
+void ReverbEngine::refreshTapDistances() noexcept
+{
+    // A tap at delay d reads from |trunc (d - 1)| + 1 samples behind the write
+    // position.
+    const auto distance = [] (int32_t delay) { return (delay < 0 ? -static_cast<int64_t> (delay) : delay) + 1; };
+
+    for (int j = 0; j < lineCount; ++j)
+    {
+        tapDistance[0][j] = distance (static_cast<int32_t> (currentCoefficients.delayA[j] - 1.0f));
+        tapDistance[1][j] = distance (static_cast<int32_t> (currentCoefficients.delayBA[j] - 1.0f));
+        tapDistance[2][j] = distance (static_cast<int32_t> (currentCoefficients.delayB[j] - 1.0f));
+        tapDistance[3][j] = distance (fadeOutDelayA[j] - 1);
+        tapDistance[4][j] = distance (fadeOutDelayBA[j] - 1);
+        tapDistance[5][j] = distance (fadeOutDelayB[j] - 1);
+    }
 }
 
 BLOCK_STEP void ReverbEngine::readTaps (float fraction) noexcept
@@ -324,17 +346,17 @@ BLOCK_STEP void ReverbEngine::readTaps (float fraction) noexcept
 
     for (int j = 0; j < lineCount; ++j)
     {
-        const float* incomingA = bank.lineTap (static_cast<int> (c.delayA[j] - 1.0f), j);
-        const float* incomingBA = bank.lineTap (static_cast<int> (c.delayBA[j] - 1.0f), j);
-        const float* incomingB = bank.lineTap (static_cast<int> (c.delayB[j] - 1.0f), j);
+        const float* incomingA = bank.lineSamplesBehind (tapDistance[0][j], j);
+        const float* incomingBA = bank.lineSamplesBehind (tapDistance[1][j], j);
+        const float* incomingB = bank.lineSamplesBehind (tapDistance[2][j], j);
         const float g = c.feedbackGain[j];
 
         if (fading)
         {
             alignas (64) float a[blockFrames], ba[blockFrames], b[blockFrames];
-            LineKernels::blend (incomingA, bank.lineTap (fadeOutDelayA[j] - 1, j), fraction, a);
-            LineKernels::blend (incomingBA, bank.lineTap (fadeOutDelayBA[j] - 1, j), fraction, ba);
-            LineKernels::blend (incomingB, bank.lineTap (fadeOutDelayB[j] - 1, j), fraction, b);
+            LineKernels::blend (incomingA, bank.lineSamplesBehind (tapDistance[3][j], j), fraction, a);
+            LineKernels::blend (incomingBA, bank.lineSamplesBehind (tapDistance[4][j], j), fraction, ba);
+            LineKernels::blend (incomingB, bank.lineSamplesBehind (tapDistance[5][j], j), fraction, b);
             LineKernels::tapTerms (a, ba, b, density, g, tapTerm[j], filterInput[j]);
         }
         else
@@ -352,17 +374,25 @@ BLOCK_STEP void ReverbEngine::runLineNetwork (const float* left, const float* ri
     const auto& c = currentCoefficients;
 
     BlockTranspose::transpose (filterInput, filterInputBySample);
-    BlockTranspose::transpose (tapTerm, tapTermBySample);
-    LineKernels::lineRecursion (filterInputBySample, tapTermBySample,
-                                c.lowPoleCoefficient, c.highPoleCoefficient, c.lowBandGain, c.highBandGain,
-                                lowPoleState, highPoleState, lineFeedback, usedFeedbackBySample);
-    BlockTranspose::transpose (usedFeedbackBySample, usedFeedback);
+    LineKernels::dampingFilters (filterInputBySample, c.lowPoleCoefficient, c.highPoleCoefficient,
+                                 c.lowBandGain, c.highBandGain, lowPoleState, highPoleState, dampedBySample);
+    BlockTranspose::transpose (dampedBySample, damped);
+
+    // Row j: the feedback value each sample of line j uses, which is the one
+    // computed at the sample before; the last entry is the one the next block
+    // starts with.
+    for (int j = 0; j < lineCount; ++j)
+    {
+        feedbackRows[j][0] = lineFeedback[j];
+        LineKernels::difference (damped[j], tapTerm[j], feedbackRows[j] + 1);
+        lineFeedback[j] = feedbackRows[j][blockFrames];
+    }
 
     std::fill (std::begin (accumulatorLeft), std::end (accumulatorLeft), 0.0f);
     std::fill (std::begin (accumulatorRight), std::end (accumulatorRight), 0.0f);
 
     for (int j = 0; j < lineCount; ++j)
-        LineKernels::lineInputAndOutputs ((j % 2 == 0) ? right : left, usedFeedback[j], c.inputGain[j],
+        LineKernels::lineInputAndOutputs ((j % 2 == 0) ? right : left, feedbackRows[j], c.inputGain[j],
                                           outputSignLeft[j], outputSignRight[j],
                                           lineInput[j], accumulatorLeft, accumulatorRight);
 }
@@ -383,6 +413,7 @@ BLOCK_STEP void ReverbEngine::runReverbBlock (const float* input, float* output,
         newTargetsReady = 0;
         crossfadeCounter = crossfadeLength;
         currentCoefficients = targetCoefficients;
+        refreshTapDistances();
     }
 
     // Left half, then right half.

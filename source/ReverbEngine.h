@@ -104,6 +104,7 @@ private:
                                   LineCoefficients& destination) const noexcept;
     void runReverbBlock (const float* input, float* output,
                          const ReverbParameterSource& parameters, double sampleRate) noexcept;
+    void refreshTapDistances() noexcept;
     void readTaps (float fraction) noexcept;
     void runLineNetwork (const float* left, const float* right) noexcept;
     void processPiece (float* left, float* right, int numFrames,
@@ -112,14 +113,19 @@ private:
                        const ReverbParameterSource& parameters,
                        const MeterLevelFields& meter) noexcept;
 
+    // Where each line's taps read, in samples behind the write position:
+    // incoming A, BA, B, then outgoing A, BA, B. Follows the current and
+    // fade-out delays.
+    int64_t tapDistance[6][lineCount] {};
+
     // Scratch of one block; nothing here carries over to the next block.
     // [line][sample], or [sample][line] where the name says by sample.
     alignas (64) float tapTerm[lineCount][blockFrames] {};     // density x tap A
     alignas (64) float filterInput[lineCount][blockFrames] {}; // the damping filters' input v
-    alignas (64) float usedFeedback[lineCount][blockFrames] {};
-    alignas (64) float tapTermBySample[blockFrames][lineCount] {};
+    alignas (64) float damped[lineCount][blockFrames] {};      // feedback short of the tap A term
     alignas (64) float filterInputBySample[blockFrames][lineCount] {};
-    alignas (64) float usedFeedbackBySample[blockFrames][lineCount] {};
+    alignas (64) float dampedBySample[blockFrames][lineCount] {};
+    alignas (64) float feedbackRows[lineCount][2 * blockFrames] {}; // see runLineNetwork
     alignas (64) float lineInput[lineCount][blockFrames] {};
     alignas (64) float accumulatorLeft[blockFrames] {};
     alignas (64) float accumulatorRight[blockFrames] {};
