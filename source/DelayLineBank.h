@@ -55,6 +55,10 @@ public:
     // Sample i of line l's ring (i up to lineStride - 1 reaches its spare samples).
     float getSample (int line, int index) const noexcept { return samples[line * lineStride + index]; }
 
+    // The bank's one allocation, aligned for large memory pages.
+    static void* operator new (std::size_t size);
+    static void operator delete (void* memory) noexcept;
+
 private:
     DelayLineBank() = default;
 
