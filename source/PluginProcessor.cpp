@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "KestrovaResources.h"
+#include "ParameterValueSource.h"
 #include "StateReplacement.h"
 #include "ValueLabelText.h"
 
@@ -26,6 +27,17 @@ namespace
         auto label = std::make_unique<juce::Label>();
         label->setName (componentName);
         return label;
+    }
+
+    ParameterValueSource makeParameterSource (const PluginProcessor& processor)
+    {
+        return { *processor.preDelayParameter, *processor.sizeParameter, *processor.densityParameter,
+                 *processor.decayParameter, *processor.mixParameter };
+    }
+
+    MeterLevelFields meterLevelFields (RoundMeter& meter)
+    {
+        return { meter.inputLevel, meter.previousInputLevel, meter.outputLevel, meter.previousOutputLevel };
     }
 }
 
@@ -101,9 +113,15 @@ PluginProcessor::PluginProcessor()
                                  juce::DrawableButton::backgroundColourId, juce::DrawableButton::backgroundOnColourId })
         bypassButton->setColour (colourId, juce::Colour (0x00000000));
 
+    delayLineBank = DelayLineBank::create();
+    reverbEngine = std::make_unique<ReverbEngine> (*delayLineBank);
+
     recomputeFlag = 1;
 
     updateValueLabels();
+
+    updateRoomParameters();
+    initialiseCoefficients();
 
     bypassButton->setToggleState (false, juce::sendNotification);
     bypassState = std::make_unique<BypassState> (*bypassButton, *bypassParameter);
@@ -121,8 +139,43 @@ const juce::String PluginProcessor::getName() const { return "Kestrova"; }
 void PluginProcessor::prepareToPlay (double, int) {}
 void PluginProcessor::releaseResources() {}
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const int numChannels = buffer.getNumChannels();
+
+    if (! bypassState->isProcessing() || numChannels == 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const float inputGain = inputParameter->get();
+    const float outputGain = outputParameter->get();
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+
+    reverbEngine->processFrames (left, right, buffer.getNumSamples(), inputGain, outputGain, getSampleRate(),
+                                 recomputeFlag, makeParameterSource (*this), meterLevelFields (*roundMeter));
+}
+
+void PluginProcessor::updateRoomParameters()
+{
+    reverbEngine->updateRoomParameters (sizeParameter->get(), decayParameter->get(), densityParameter->get());
+}
+
+void PluginProcessor::updateTargetCoefficients()
+{
+    reverbEngine->updateTargetCoefficients (getSampleRate());
+}
+
+void PluginProcessor::initialiseCoefficients()
+{
+    reverbEngine->initialiseCoefficients (getSampleRate());
+}
+
+void PluginProcessor::processReverbBlock (const float* input, float* output)
+{
+    reverbEngine->processReverbBlock (input, output, makeParameterSource (*this), getSampleRate());
 }
 
 double PluginProcessor::getTailLengthSeconds() const { return 0.0; }

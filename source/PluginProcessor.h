@@ -7,8 +7,10 @@
 
 #include "BypassState.h"
 #include "DeferredLabelUpdates.h"
+#include "DelayLineBank.h"
 #include "GlobalData.h"
 #include "PresetManager.h"
+#include "ReverbEngine.h"
 #include "RoundMeter.h"
 #include "Settings.h"
 #include "TextFileStore.h"
@@ -59,6 +61,12 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The reverb engine's steps; the engine holds their state.
+    void updateRoomParameters();
+    void updateTargetCoefficients();
+    void initialiseCoefficients();
+    void processReverbBlock (const float* input, float* output);
+
     // Members in declaration order; they are released in reverse order, after
     // the destructor has released the round meter itself.
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -80,6 +88,9 @@ public:
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     std::unique_ptr<Settings> settings;
+
+    std::unique_ptr<DelayLineBank> delayLineBank;
+    std::unique_ptr<ReverbEngine> reverbEngine;
 
     std::atomic<int> recomputeFlag { 0 };
 

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+
+#include "ProcessorTestSupport.h"
+
+// The block callback must neither allocate nor lock. This file replaces the
+// program's global allocation functions, and on glibc interposes the mutex
+// lock, with versions that count their calls on the thread that asked for it
+// while it asks.
+
+namespace
+{
+    thread_local bool counting = false;
+    thread_local int allocations = 0;
+    thread_local int releases = 0;
+    thread_local int locks = 0;
+
+    void* allocate (std::size_t size)
+    {
+        if (counting)
+            ++allocations;
+
+        if (void* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    {
+        if (counting)
+            ++allocations;
+
+        const auto align = static_cast<std::size_t> (alignment);
+        const std::size_t rounded = (size + align - 1) / align * align;
+
+        if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* p) noexcept
+    {
+        if (counting && p != nullptr)
+            ++releases;
+
+        std::free (p);
+    }
+
+    struct Counts
+    {
+        int allocations, releases, locks;
+    };
+
+    // Runs the function with counting switched on for this thread.
+    template <typename Function>
+    Counts count (Function&& function)
+    {
+        allocations = releases = locks = 0;
+        counting = true;
+        function();
+        counting = false;
+        return { allocations, releases, locks };
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+
+#if defined(__GLIBC__)
+namespace
+{
+    using MutexFunction = int (*) (pthread_mutex_t*);
+
+    MutexFunction nextMutexFunction (const char* name)
+    {
+        return reinterpret_cast<MutexFunction> (::dlsym (RTLD_NEXT, name));
+    }
+
+    MutexFunction realLock = nextMutexFunction ("pthread_mutex_lock");
+    MutexFunction realTryLock = nextMutexFunction ("pthread_mutex_trylock");
+}
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++locks;
+    if (realLock == nullptr)
+        realLock = nextMutexFunction ("pthread_mutex_lock");
+    return realLock (mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++locks;
+    if (realTryLock == nullptr)
+        realTryLock = nextMutexFunction ("pthread_mutex_trylock");
+    return realTryLock (mutex);
+}
+constexpr bool locksCounted = true;
+#else
+constexpr bool locksCounted = false;
+#endif
+
+using namespace ProcessorTestSupport;
+
+TEST (AudioThreadSafety, CountersSeeAllocationsAndLocks)
+{
+    const auto counts = count ([]
+    {
+        auto* p = new int (3);
+        delete p;
+        const juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
+    });
+
+    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.releases, 1);
+    if (locksCounted)
+        EXPECT_EQ (counts.locks, 1);
+}
+
+TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
+{
+    const auto processor = makeProcessor (48000.0);
+    auto& engine = *processor->reverbEngine;
+
+    const auto expectQuiet = [&processor] (juce::AudioBuffer<float>& buffer, const char* what)
+    {
+        juce::MidiBuffer midi;
+        const auto counts = count ([&] { processor->processBlock (buffer, midi); });
+        EXPECT_EQ (counts.allocations, 0) << what << ", " << buffer.getNumSamples() << " frames";
+        EXPECT_EQ (counts.releases, 0) << what << ", " << buffer.getNumSamples() << " frames";
+        EXPECT_EQ (counts.locks, 0) << what << ", " << buffer.getNumSamples() << " frames";
+    };
+
+    // The first callback recomputes and starts a crossfade.
+    auto first = noise (2, 512, 1);
+    expectQuiet (first, "first callback");
+    EXPECT_GT (engine.crossfadeCounter, 0.0f);
+
+    for (const int frames : { 0, 1, 16, 100, 512, 4096, 30000 })
+    {
+        auto stereo = noise (2, frames, frames);
+        expectQuiet (stereo, "stereo");
+
+        auto mono = noise (1, frames, frames + 1);
+        expectQuiet (mono, "mono");
+    }
+
+    // A parameter change (outside the counted region: the listener runs on the
+    // setting thread) waits for the crossfade to end, then recomputes.
+    *processor->sizeParameter = 0.95f;
+    while (engine.crossfadeCounter > 0.0f)
+    {
+        auto buffer = noise (2, 4096, 5);
+        expectQuiet (buffer, "during the crossfade");
+    }
+
+    auto recompute = noise (2, 256, 6);
+    expectQuiet (recompute, "recompute");
+    EXPECT_EQ (processor->recomputeFlag.load(), 0);
+    EXPECT_EQ (engine.crossfadeCounter, engine.crossfadeLength - 16.0f); // 256 frames: 16 blocks
+
+    setBypassButton (*processor, true);
+    auto bypassed = noise (2, 512, 7);
+    expectQuiet (bypassed, "bypassed");
+}
