@@ -38,55 +38,51 @@ void RoundMeter::timerCallback()
 
 namespace
 {
-    // Rings fade linearly from opaque at ring 0 towards transparent at ring n.
-    juce::Colour ringColour (int ring, float n, float step, juce::uint32 rgb)
+    // Draws rings 0, 1, 2, ... up to min(n, quarterWidth), n being the level in
+    // rings. Ring i fades linearly from opaque at ring 0 towards transparent at
+    // ring n; ringBounds gives its square's position and size.
+    template <typename RingBounds>
+    void drawRings (juce::Graphics& g, float level, float ringScale, float quarterWidth,
+                    juce::uint32 rgb, RingBounds ringBounds)
     {
-        const float stepToUse = n > 0.0f ? step : 0.0f;
-        auto alpha = static_cast<int> (255.0f - static_cast<float> (ring) * stepToUse);
+        constexpr float lineThickness = 2.0f;
 
-        if (n <= 0.0f)
-            alpha = 0;
+        const float n = level * 0.25f * ringScale;
+        const float limit = juce::jmin (n, quarterWidth);
+        const float step = n > 0.0f ? 255.0f / n : 0.0f;
 
-        alpha = juce::jlimit (0, 255, alpha);
-        return juce::Colour ((static_cast<juce::uint32> (alpha) << 24) + rgb);
+        if (! (limit >= 0.0f))
+            return;
+
+        for (int i = 0; static_cast<float> (i) <= limit; ++i)
+        {
+            const int alpha = n > 0.0f ? juce::jlimit (0, 255, static_cast<int> (255.0f - static_cast<float> (i) * step)) : 0;
+            g.setColour (juce::Colour ((static_cast<juce::uint32> (alpha) << 24) + rgb));
+
+            const auto [xy, size] = ringBounds (i);
+            g.drawEllipse (xy, xy, size, size, lineThickness);
+        }
+    }
+
+    float truncated (float value)
+    {
+        return static_cast<float> (static_cast<int> (value));
     }
 }
 
 void RoundMeter::paint (juce::Graphics& g)
 {
-    constexpr float lineThickness = 2.0f;
-
+    // Output rings first, growing outwards from the central circle.
+    drawRings (g, outputLevel.load(), ringScale, quarterWidth, 0xF48200, [this] (int i)
     {
-        const float n = outputLevel.load() * 0.25f * ringScale;
-        const float limit = juce::jmin (n, quarterWidth);
-        const float step = n > 0.0f ? 255.0f / n : 0.0f;
+        return std::pair { truncated (quarterWidth - static_cast<float> (i)),
+                           truncated (halfWidth + static_cast<float> (2 * i)) };
+    });
 
-        if (limit >= 0.0f)
-        {
-            for (int i = 0; static_cast<float> (i) <= limit; ++i)
-            {
-                g.setColour (ringColour (i, n, step, 0xF48200));
-                const auto xy = static_cast<float> (static_cast<int> (quarterWidth - static_cast<float> (i)));
-                const auto size = static_cast<float> (static_cast<int> (halfWidth + static_cast<float> (2 * i)));
-                g.drawEllipse (xy, xy, size, size, lineThickness);
-            }
-        }
-    }
-
+    // Input rings over them, shrinking inwards by half a pixel each.
+    drawRings (g, inputLevel.load(), ringScale, quarterWidth, 0x17788B, [this] (int i)
     {
-        const float n = inputLevel.load() * 0.25f * ringScale;
-        const float limit = juce::jmin (quarterWidth, n);
-        const float step = n > 0.0f ? 255.0f / n : 0.0f;
-
-        if (limit >= 0.0f)
-        {
-            for (int i = 0; static_cast<float> (i) <= limit; ++i)
-            {
-                g.setColour (ringColour (i, n, step, 0x17788B));
-                const auto xy = static_cast<float> (static_cast<int> (static_cast<float> (i / 2) + quarterWidth));
-                const auto size = static_cast<float> (static_cast<int> (halfWidth - static_cast<float> (i)));
-                g.drawEllipse (xy, xy, size, size, lineThickness);
-            }
-        }
-    }
+        return std::pair { truncated (static_cast<float> (i / 2) + quarterWidth),
+                           truncated (halfWidth - static_cast<float> (i)) };
+    });
 }
