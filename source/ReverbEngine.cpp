@@ -280,12 +280,7 @@ void ReverbEngine::updateTargetCoefficients (double sampleRate) noexcept
     else if (roomVolume > 1000.0f)
         crossfadeLength = 192.0f;
 
-    for (int j = 0; j < lineCount; ++j)
-    {
-        fadeOutDelayA[j] = static_cast<int32_t> (currentCoefficients.delayA[j]);
-        fadeOutDelayBA[j] = static_cast<int32_t> (currentCoefficients.delayBA[j]);
-        fadeOutDelayB[j] = static_cast<int32_t> (currentCoefficients.delayB[j]);
-    }
+    captureFadeOutDelays();
 
     computeLineCoefficients (sampleRate, false, targetCoefficients);
     newTargetsReady = 1;
@@ -301,14 +296,20 @@ void ReverbEngine::initialiseCoefficients (double sampleRate) noexcept
     else
         computeLineCoefficients (sampleRate, true, currentCoefficients);
 
+    captureFadeOutDelays();
+
+    refreshTapDistances();
+}
+
+void ReverbEngine::captureFadeOutDelays() noexcept
+{
+    // Where a crossfade reads its outgoing taps: the current delays, truncated.
     for (int j = 0; j < lineCount; ++j)
     {
         fadeOutDelayA[j] = static_cast<int32_t> (currentCoefficients.delayA[j]);
         fadeOutDelayBA[j] = static_cast<int32_t> (currentCoefficients.delayBA[j]);
         fadeOutDelayB[j] = static_cast<int32_t> (currentCoefficients.delayB[j]);
     }
-
-    refreshTapDistances();
 }
 
 int ReverbEngine::preDelayDistance (float preDelayMs, double sampleRate) noexcept

@@ -105,6 +105,7 @@ private:
     void runReverbBlock (const float* input, float* output,
                          const ReverbParameterSource& parameters, double sampleRate) noexcept;
     void refreshTapDistances() noexcept;
+    void captureFadeOutDelays() noexcept;
     void readTaps (float fraction) noexcept;
     void runLineNetwork (const float* left, const float* right) noexcept;
     void processPiece (float* left, float* right, int numFrames,

@@ -1,15 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KestrovaResources.h"
-#include "PluginProcessor.h"
-
-namespace
-{
-    void dispatchPendingMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-}
+#include "TestHelpers.h"
 
 TEST (ProcessorBasics, FixedAnswersToTheHost)
 {
@@ -99,17 +91,17 @@ TEST (ProcessorBasics, AudioPathFollowsTheButton)
     // A silent change reaches the mirror through the toggle-state value's
     // listener, on the next turn of the message loop.
     button.setToggleState (false, juce::dontSendNotification);
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (processor.bypassState->isProcessing());
 
     button.triggerClick();
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (button.getToggleState());
     EXPECT_FALSE (processor.bypassState->isProcessing());
 
     // A write straight to the toggle-state value reaches the mirror as well.
     button.getToggleStateValue() = false;
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (processor.bypassState->isProcessing());
 }
 
@@ -119,12 +111,12 @@ TEST (ProcessorBasics, HostBypassReachesTheAudioPathWithoutAnEditor)
     ASSERT_EQ (processor.getActiveEditor(), nullptr);
 
     processor.bypassParameter->setValueNotifyingHost (1.0f);
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (processor.bypassButton->getToggleState());
     EXPECT_FALSE (processor.bypassState->isProcessing());
 
     processor.bypassParameter->setValueNotifyingHost (0.0f);
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_FALSE (processor.bypassButton->getToggleState());
     EXPECT_TRUE (processor.bypassState->isProcessing());
 }
@@ -135,6 +127,6 @@ TEST (ProcessorBasics, ReleasingAProcessorWithPendingBypassChangesIsSafe)
         PluginProcessor processor;
         processor.bypassParameter->setValueNotifyingHost (1.0f);
     }
-    dispatchPendingMessages();
+    deliverPostedMessages();
     SUCCEED();
 }

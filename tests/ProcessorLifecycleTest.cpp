@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "TestHelpers.h"
 
 #include <malloc.h>
 
@@ -29,13 +29,13 @@ namespace
 TEST (ProcessorLifecycle, RepeatedCreationLeavesNothingBehind)
 {
     createAndRelease(); // first use sets up the framework's own singletons
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverPostedMessages();
     const auto before = heapInUse();
 
     for (int i = 0; i < 8; ++i)
         createAndRelease();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverPostedMessages();
     const auto after = heapInUse();
 
     EXPECT_LT (after, before + 4096) << "heap grew from " << before << " to " << after << " bytes";

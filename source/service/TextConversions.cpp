@@ -12,22 +12,26 @@ namespace
     {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
+
+    // Default stream formatting in the classic locale, whatever the process's own.
+    template <typename Number>
+    std::string toClassicText (Number value)
+    {
+        std::ostringstream stream;
+        stream.imbue (std::locale::classic());
+        stream << value;
+        return stream.str();
+    }
 }
 
 std::string floatToStdString (float value)
 {
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << value;
-    return stream.str();
+    return toClassicText (value);
 }
 
 std::string intToStdString (int value)
 {
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << value;
-    return stream.str();
+    return toClassicText (value);
 }
 
 int stdStringToInt (std::string text)
