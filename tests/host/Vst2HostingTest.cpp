@@ -187,3 +187,25 @@ TEST_F (Vst2Hosting, ProcessAndHostParameterChangesNeitherAllocateNorFree)
 
     dispatch (effMainsChanged, 0, 0);
 }
+
+TEST_F (Vst2Hosting, ReportsTheReverbTailAndKeepsProcessingInStop)
+{
+    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch (effSetBlockSize, 0, 512);
+    dispatch (effMainsChanged, 0, 1);
+
+    // In samples at the current rate. The clean-room header has not confirmed
+    // this opcode's number and marks it deprecated; the wrapper answers to the
+    // same constant.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const auto tailSamples = dispatch (effGetTailSize);
+   #pragma GCC diagnostic pop
+    EXPECT_GT (tailSamples, 48000);
+    EXPECT_LT (tailSamples, 60 * 48000);
+
+    // A plug-in without this flag keeps receiving audio after the input stops.
+    EXPECT_EQ (effect->flags & effFlagsNoSoundInStop, 0);
+
+    dispatch (effMainsChanged, 0, 0);
+}

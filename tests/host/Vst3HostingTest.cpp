@@ -164,3 +164,15 @@ TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
 
     instance->releaseResources();
 }
+
+TEST_F (Vst3Hosting, ReportsTheReverbTail)
+{
+    instance->prepareToPlay (48000.0, 512);
+
+    // The hosting side reads the plug-in's tail samples and divides by the rate.
+    const double tail = instance->getTailLengthSeconds();
+    EXPECT_GT (tail, 1.0);
+    EXPECT_LT (tail, 60.0);
+
+    instance->releaseResources();
+}
