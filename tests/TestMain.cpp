@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "FrameworkAssertions.h"
 #include "TemporaryHome.h"
 
 int main (int argc, char** argv)
@@ -8,5 +9,6 @@ int main (int argc, char** argv)
     useTemporaryHome ("kestrova-test-home");
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    const FrameworkAssertions assertions;
     return RUN_ALL_TESTS();
 }
