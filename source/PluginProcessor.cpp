@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <optional>
+
 #include "KestrovaResources.h"
 #include "ParameterValueSource.h"
 #include "StateReplacement.h"
@@ -91,6 +93,13 @@ PluginProcessor::PluginProcessor()
         valueTreeState.addParameterListener (id, this);
 
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, "Orvandt Tonwerk", "Kestrova");
+
+    // Components may only be touched on the framework's message thread or
+    // under its lock. A VST3 host on Linux creates the processor on its own
+    // thread while the plug-in's message loop runs on another.
+    std::optional<juce::MessageManagerLock> messageManagerLock;
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        messageManagerLock.emplace();
 
     inputLabel = makeValueLabel ("label_input");
     densityLabel = makeValueLabel ("label_density");
@@ -220,7 +229,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Only a state document is taken; its root's case does not matter.
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase ("state"))
-            replaceStateKeepingUnnamedParameters (valueTreeState, juce::ValueTree::fromXml (*xml));
+            replaceStateKeepingUnnamedParameters (valueTreeState, stateTreeFromXml (*xml));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

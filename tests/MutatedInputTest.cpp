@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FrameworkAssertions.h"
 #include "GlobalData.h"
 #include "ProcessorTestSupport.h"
 #include "Settings.h"
@@ -17,6 +18,10 @@
 namespace
 {
     constexpr int mutationsPerInput = 1000;
+
+    // The framework's XML reader accepts attribute names that its own element
+    // class then asserts on; on a damaged document that check is expected.
+    constexpr const char* xmlNameCheck = "juce_XmlElement.cpp";
 
     // A deterministic damage of the bytes: bit flips, a truncation or an
     // insertion of random bytes.
@@ -80,6 +85,7 @@ TEST (MutatedInput, DamagedStateBlobsLeaveValidParameters)
     processor->getStateInformation (valid);
     const auto original = toBytes (valid);
 
+    const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
     juce::Random random (1001);
     for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
     {
@@ -107,6 +113,7 @@ TEST (MutatedInput, DamagedPresetFilesLeaveValidParameters)
         const auto original = toBytes (valid);
         const auto damagedFile = processor->presetManager->getPresetFile ("Damaged");
 
+        const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
         juce::Random random (2002);
         for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
         {

@@ -104,7 +104,7 @@ namespace Service
         if (xml == nullptr)
             return;
 
-        auto tree = juce::ValueTree::fromXml (*xml);
+        auto tree = stateTreeFromXml (*xml);
         tree.setProperty (DEVICE_IP, deviceIpValue.getValue(), nullptr);
 
         if (deviceIpList.isValid())
