@@ -32,6 +32,38 @@ def coverage_from_distance(distance, pixel):
     return np.clip(0.5 - distance / pixel, 0.0, 1.0)
 
 
+def pixel_grid(width, height, scale, origin_x=0.0, origin_y=0.0):
+    """Sample positions (pixel centres) of a canvas with `scale` samples per unit."""
+    xs = (np.arange(width, dtype=np.float32) + 0.5) / scale - origin_x
+    ys = (np.arange(height, dtype=np.float32) + 0.5) / scale - origin_y
+    return np.meshgrid(xs, ys)
+
+
+def segment_distance(x, y, start, end, width):
+    """Signed distance from the points (x, y) to a line segment with round caps."""
+    (ax, ay), (bx, by) = start, end
+    px, py = x - ax, y - ay
+    dx, dy = bx - ax, by - ay
+    h = np.clip((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0)
+    return np.hypot(px - dx * h, py - dy * h) - width / 2.0
+
+
+def polar_point(angle, radius, cx=0.0, cy=0.0):
+    """The point at `angle` (radians clockwise from twelve o'clock) and `radius`."""
+    return cx + np.sin(angle) * radius, cy - np.cos(angle) * radius
+
+
+def arc_distance(x, y, start, end, radius, width, cx=0.0, cy=0.0):
+    """Signed distance to an arc band with round caps, clockwise from angle start to end
+    (radians from twelve o'clock, both within -pi..pi)."""
+    angle = np.arctan2(x - cx, -(y - cy))
+    inside = (angle >= start) & (angle <= end)
+    band = np.abs(np.hypot(x - cx, y - cy) - radius) - width / 2.0
+    (sx, sy), (ex, ey) = polar_point(start, radius, cx, cy), polar_point(end, radius, cx, cy)
+    caps = np.minimum(np.hypot(x - sx, y - sy), np.hypot(x - ex, y - ey)) - width / 2.0
+    return np.where(inside, np.minimum(band, caps), caps)
+
+
 def new_layer(height, width):
     """Premultiplied RGBA float canvas, fully transparent."""
     return np.zeros((height, width, 4), dtype=np.float32)
@@ -53,6 +85,29 @@ def reduce(layer, factor):
     """Box-averages a premultiplied layer by an integer factor."""
     h, w, c = layer.shape
     return layer.reshape(h // factor, factor, w // factor, factor, c).mean(axis=(1, 3))
+
+
+def soften(layer, kernel_x, kernel_y):
+    """Filters a premultiplied layer with two centred 1-D kernels (odd lengths).
+
+    Pictures that the editor draws far smaller than their size (the framework samples
+    only the four nearest pixels) get their edges spread over about one shown pixel
+    this way, so that they still look anti-aliased there.
+    """
+    out = layer
+    for axis, kernel in ((1, kernel_x), (0, kernel_y)):
+        weights = np.asarray(kernel, dtype=np.float32)
+        weights /= weights.sum()
+        half = len(weights) // 2
+        pad = [(0, 0)] * 3
+        pad[axis] = (half, half)
+        padded = np.pad(out, pad, mode="constant")
+        n = out.shape[axis]
+        acc = np.zeros_like(out)
+        for i, w in enumerate(weights):
+            acc += w * np.take(padded, np.arange(i, i + n), axis=axis)
+        out = acc
+    return out
 
 
 def to_image(layer):

@@ -3,9 +3,10 @@
 
 The about box stretches the whole picture into 200 x 36 pixels, which squeezes it
 horizontally more than vertically (10 : 7.83). The logo is therefore laid out on a
-200 x 36 design and scaled by 10 in both directions, then reduced to 282 rows: shown
-in the about box it regains its drawn proportions. The emblem is a ring holding a
-chevron, beside the word mark "ORVANDT".
+200 x 36 design, drawn at 10 times that width and reduced to 282 rows: shown in the
+about box it regains its drawn proportions. Its edges are softened over about one
+shown pixel, because the box draws it a tenth of its size from the nearest pixels.
+The emblem is one line that runs from a ring into a chevron, beside the word mark.
 
 Usage: tools/make_about_logo.py [output folder]   (default: resources/)
 Needs python3-numpy, python3-pil and the Lato fonts (fonts-lato). Deterministic.
@@ -24,50 +25,53 @@ OUT_WIDTH, OUT_HEIGHT = 2000, 282
 DESIGN_WIDTH, DESIGN_HEIGHT = 200, 36     # where the about box shows it
 S = 20                                     # canvas pixels per design pixel
 PIXEL = 1.0 / S
-LOGO_WHITE = art.hex_colour(0xFFFFFF)
+LOGO_WHITE = art.WHITE
+
+# Emblem, in design pixels.
+CENTRE = (18.0, 18.0)
+RING_RADIUS = 15.2
+STROKE = 3.4
+GAP = math.radians(30.0)                   # half the opening at the top of the ring
+CHEVRON_TIP = (18.0, 25.0)
+
+WORD_MARK = "ORVANDT"
+WORD_LEFT = 42.0
+WORD_SIZE = 25.0
+WORD_TRACKING = 2.4
 
 
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else art.RESOURCES
     height, width = DESIGN_HEIGHT * S, DESIGN_WIDTH * S
     layer = art.new_layer(height, width)
-    ys = (np.arange(height, dtype=np.float32) + 0.5) / S
-    xs = (np.arange(width, dtype=np.float32) + 0.5) / S
-    X, Y = np.meshgrid(xs, ys)
+    x, y = art.pixel_grid(width, height, S)
 
-    # Emblem: a ring with an open top and a chevron pointing down inside it.
-    cx, cy, radius, stroke = 18.0, 18.0, 15.0, 3.2
-    r = np.hypot(X - cx, Y - cy)
-    angle = np.abs(np.arctan2(X - cx, -(Y - cy)))  # 0 at twelve o'clock, symmetric
-    gap = math.radians(28.0)
-    ring = np.abs(r - radius) - stroke / 2.0
-    end_x = math.sin(gap) * radius
-    end_y = -math.cos(gap) * radius
-    caps = np.minimum(np.hypot(X - cx - end_x, Y - cy - end_y), np.hypot(X - cx + end_x, Y - cy - end_y)) - stroke / 2.0
-    ring = np.where(angle >= gap, np.minimum(ring, caps), caps)
-    art.paint(layer, LOGO_WHITE, art.coverage_from_distance(ring, PIXEL))
-
-    def segment(ax, ay, bx, by, w):
-        px, py = X - ax, Y - ay
-        dx, dy = bx - ax, by - ay
-        h = np.clip((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0)
-        return np.hypot(px - dx * h, py - dy * h) - w / 2.0
-
-    chevron = np.minimum(segment(cx - 7.0, cy - 10.5, cx, cy + 7.5, 3.6), segment(cx + 7.0, cy - 10.5, cx, cy + 7.5, 3.6))
-    art.paint(layer, LOGO_WHITE, art.coverage_from_distance(chevron, PIXEL))
+    # The ring opens at the top; from each end of the opening a straight stroke runs
+    # down to the chevron's tip, so the emblem reads as one continuous line.
+    cx, cy = CENTRE
+    ring = art.arc_distance(x, y, GAP, math.pi, RING_RADIUS, STROKE, cx, cy)
+    ring = np.minimum(ring, art.arc_distance(x, y, -math.pi, -GAP, RING_RADIUS, STROKE, cx, cy))
+    left_end = art.polar_point(-GAP, RING_RADIUS, cx, cy)
+    right_end = art.polar_point(GAP, RING_RADIUS, cx, cy)
+    chevron = np.minimum(art.segment_distance(x, y, left_end, CHEVRON_TIP, STROKE),
+                         art.segment_distance(x, y, right_end, CHEVRON_TIP, STROKE))
+    art.paint(layer, LOGO_WHITE, art.coverage_from_distance(np.minimum(ring, chevron), PIXEL))
 
     # Word mark: letter-spaced heavy capitals, centred on the emblem's height.
-    mask, baseline = art.text_mask("ORVANDT", art.HEAVY_FONT, 25.0 * S, 2.6 * S)
+    mask, _ = art.text_mask(WORD_MARK, art.HEAVY_FONT, WORD_SIZE * S, WORD_TRACKING * S)
     rows = np.where(mask.max(axis=1) > 0)[0]
     mask = mask[rows[0]:rows[-1] + 1]
-    left = 41.0 * S
-    available = width - left - 2 * S
-    if mask.shape[1] > available:
-        raise SystemExit("word mark does not fit: %d > %d" % (mask.shape[1], available))
+    left = WORD_LEFT * S
+    if left + mask.shape[1] > width - S:
+        raise SystemExit("the word mark does not fit: %d pixels wide" % mask.shape[1])
     art.stamp(layer, mask, LOGO_WHITE, left, (height - mask.shape[0]) / 2.0)
 
-    image = art.to_image(layer).resize((OUT_WIDTH, OUT_HEIGHT), Image.LANCZOS)
-    art.save_png(image, os.path.join(out_dir, "about_logo.png"))
+    # To 2000 x 282: average blocks down to 10 x 10 per design pixel first, then squeeze.
+    reduced = art.reduce(layer, S // 10)
+    squeezed = np.asarray(art.to_image(reduced).resize((OUT_WIDTH, OUT_HEIGHT), Image.LANCZOS), dtype=np.float32) / 255.0
+    squeezed[..., :3] *= squeezed[..., 3:4]
+    softened = art.soften(squeezed, [1] * 7, [1] * 5)
+    art.save_png(art.to_image(softened), os.path.join(out_dir, "about_logo.png"))
 
 
 if __name__ == "__main__":

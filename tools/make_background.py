@@ -129,6 +129,17 @@ def main():
     for name, (x, y, w, h) in KNOBS:
         draw_text(layer, name, art.TEXT_FONT, 7.5, x + w / 2.0, y + h + 2.0, NAME_TEXT, tracking=0.9)
 
+    # The meter's legend under its well: teal rings show the input, orange the output.
+    meter_centre = METER[0] + METER[2] / 2.0
+    legend_top = METER[1] + METER[3] + 6.0
+    for colour, label, dot_x in ((art.TEAL, "IN", meter_centre - 19.0), (art.ORANGE, "OUT", meter_centre + 3.0)):
+        dot = art.coverage_from_distance(circle_distance(dot_x, legend_top + 3.6, 2.0), PIXEL)
+        art.paint(layer, colour, dot)
+        draw_text(layer, label, art.TEXT_FONT, 7.0, 0, legend_top, NAME_TEXT, tracking=0.7, left=dot_x + 4.0)
+
+    # The lamp is lit while the effect runs.
+    draw_text(layer, "ACTIVE", art.TEXT_FONT, 7.0, LAMP[0] + LAMP[2] / 2.0, LAMP[1] + LAMP[3] + 1.0, NAME_TEXT, tracking=0.9)
+
     image = art.to_image(art.reduce(layer, OVERSAMPLE))
     art.save_png(image, os.path.join(out_dir, "background.png"))
 

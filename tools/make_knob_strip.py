@@ -14,7 +14,6 @@ import os
 import sys
 
 import numpy as np
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import art_common as art  # noqa: E402
@@ -37,39 +36,9 @@ TRACK = art.hex_colour(0x11161A)
 POINTER = art.hex_colour(0xF6F4F0)
 
 
-def grid():
-    n = FRAME * OVERSAMPLE
-    coords = (np.arange(n, dtype=np.float32) + 0.5) / OVERSAMPLE - FRAME / 2.0
-    x, y = np.meshgrid(coords, coords)
-    radius = np.hypot(x, y)
-    angle = np.arctan2(x, -y)  # clockwise from twelve o'clock
-    return x, y, radius, angle
-
-
-X, Y, R, A = grid()
+X, Y = art.pixel_grid(FRAME * OVERSAMPLE, FRAME * OVERSAMPLE, OVERSAMPLE, FRAME / 2.0, FRAME / 2.0)
+R = np.hypot(X, Y)
 PIXEL = 1.0 / OVERSAMPLE
-
-
-def polar_point(angle, radius):
-    return math.sin(angle) * radius, -math.cos(angle) * radius
-
-
-def arc_distance(start, end, radius, width):
-    """Signed distance to an arc band with round caps, from angle start to end."""
-    inside = (A >= start) & (A <= end)
-    band = np.abs(R - radius) - width / 2.0
-    sx, sy = polar_point(start, radius)
-    ex, ey = polar_point(end, radius)
-    caps = np.minimum(np.hypot(X - sx, Y - sy), np.hypot(X - ex, Y - ey)) - width / 2.0
-    return np.where(inside, np.minimum(band, caps), caps)
-
-
-def segment_distance(ax, ay, bx, by, width):
-    """Signed distance to a line segment with round caps."""
-    px, py = X - ax, Y - ay
-    dx, dy = bx - ax, by - ay
-    h = np.clip((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0)
-    return np.hypot(px - dx * h, py - dy * h) - width / 2.0
 
 
 def static_layers():
@@ -81,7 +50,7 @@ def static_layers():
     shadow = np.clip(1.0 - (shadow_r - BODY_RADIUS + 2.0) / 7.0, 0.0, 1.0) ** 2 * 0.55
     art.paint(layer, (0.0, 0.0, 0.0), shadow)
 
-    art.paint(layer, TRACK, art.coverage_from_distance(arc_distance(SWEEP_START, SWEEP_END, ARC_RADIUS, ARC_WIDTH), PIXEL))
+    art.paint(layer, TRACK, art.coverage_from_distance(art.arc_distance(X, Y, SWEEP_START, SWEEP_END, ARC_RADIUS, ARC_WIDTH), PIXEL))
 
     # Body: a slate cone lit from above, with a bright rim on top and a darker skirt.
     body = art.coverage_from_distance(R - BODY_RADIUS, PIXEL)
@@ -108,13 +77,14 @@ def frame(static, t):
     layer = static.copy()
     angle = SWEEP_START + (SWEEP_END - SWEEP_START) * t
 
-    arc = art.coverage_from_distance(arc_distance(SWEEP_START, angle, ARC_RADIUS, ARC_WIDTH), PIXEL)
+    arc = art.coverage_from_distance(art.arc_distance(X, Y, SWEEP_START, angle, ARC_RADIUS, ARC_WIDTH), PIXEL)
     art.paint(layer, art.ORANGE, arc)
 
-    ax, ay = polar_point(angle, POINTER_INNER)
-    bx, by = polar_point(angle, POINTER_OUTER)
-    art.paint(layer, POINTER, art.coverage_from_distance(segment_distance(ax, ay, bx, by, POINTER_WIDTH), PIXEL))
-    return art.reduce(layer, OVERSAMPLE)
+    pointer = art.segment_distance(X, Y, art.polar_point(angle, POINTER_INNER), art.polar_point(angle, POINTER_OUTER), POINTER_WIDTH)
+    art.paint(layer, POINTER, art.coverage_from_distance(pointer, PIXEL))
+    # Shown at 40 x 40, a frame is sampled about every third pixel: a light blur keeps
+    # its edges smooth there and costs little sharpness at 80 x 80.
+    return art.soften(art.reduce(layer, OVERSAMPLE), [1, 2, 1], [1, 2, 1])
 
 
 def main():
