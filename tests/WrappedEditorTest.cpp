@@ -138,6 +138,23 @@ TEST_F (WrappedEditor, ResizingScalesBothPanelsAndStoresTheWidthsFactor)
     EXPECT_EQ (open().getWidth(), 1200);
 }
 
+// The factor is stored in single precision: a window must reopen as wide as
+// it closed, not a pixel narrower each time.
+TEST_F (WrappedEditor, ReopensAtTheWidthItClosedWith)
+{
+    for (const int width : { 999, 1517, 333 })
+    {
+        open().setSize (width, width * 210 / 800);
+        close();
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            EXPECT_EQ (open().getWidth(), width) << "opening " << opening;
+            close();
+        }
+    }
+}
+
 // Where the common file cannot be written, the user's own file holds the
 // factor; the common file never lands outside the system folder we name.
 TEST_F (WrappedEditor, UsesTheUsersFileWhenTheCommonOneCannotBeWritten)

@@ -38,7 +38,11 @@ WrappedPluginEditor::WrappedPluginEditor (PluginProcessor& processor, GlobalData
         factor = 1.0;
 
     setResizable (true, true);
-    setSize (static_cast<int> (designWidth * factor), static_cast<int> (designHeight * factor));
+
+    // The factor was stored as width / 800 in single precision: the width is
+    // rounded back, not truncated, or a window would open a pixel narrower than
+    // it closed, and shrink a little more with every opening.
+    setSize (juce::roundToInt (designWidth * factor), static_cast<int> (designHeight * factor));
 }
 
 WrappedPluginEditor::~WrappedPluginEditor() = default;
