@@ -14,6 +14,7 @@ packages=(
     libbenchmark-dev
     xvfb
     xauth
+    fonts-lato
 )
 
 missing=()
