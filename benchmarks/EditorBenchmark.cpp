@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "KestrovaResources.h"
 #include "PluginProcessor.h"
 #include "WrappedPluginEditor.h"
 
@@ -77,6 +78,20 @@ static void BM_EditorOpenToFirstPaint (benchmark::State& state)
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();
+    }
+}
+
+// The part of an opening spent decoding the embedded pictures.
+static void BM_DecodeKnobStripAndBackground (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto strip = juce::ImageFileFormat::loadFrom (KestrovaResources::knob_strip_png,
+                                                      static_cast<size_t> (KestrovaResources::knob_strip_pngSize));
+        auto background = juce::Drawable::createFromImageData (KestrovaResources::background_png,
+                                                               static_cast<size_t> (KestrovaResources::background_pngSize));
+        benchmark::DoNotOptimize (strip.getWidth());
+        benchmark::DoNotOptimize (background.get());
     }
 }
 
@@ -154,5 +169,6 @@ static void BM_KnobPaint (benchmark::State& state)
 }
 
 BENCHMARK (BM_EditorOpenToFirstPaint)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DecodeKnobStripAndBackground)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorFullRepaint)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KnobPaint)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond);
