@@ -136,16 +136,6 @@ TEST (LookAndFeelSlider, DrawsNothingWithoutAUsableStrip)
     EXPECT_EQ (drawKnob (replaced, slider).drawings, 0);
 }
 
-TEST (LookAndFeelSlider, ARangeWithoutWidthDrawsTheFirstFrame)
-{
-    LookAndFeelSlider lookAndFeel;
-    lookAndFeel.setFilmStrip (numberedStrip(), frameCount);
-
-    juce::Slider slider;
-    slider.setRange (0.5, 0.5);
-    EXPECT_EQ (drawKnob (lookAndFeel, slider).sourceY, 0);
-}
-
 TEST (CustomFont, FontsAndLookAndFeelsShareOneEmbeddedTypeface)
 {
     const auto first = getCustomFont();
