@@ -64,6 +64,16 @@ namespace
             EXPECT_EQ (processor->roundMeter->getBounds(), juce::Rectangle<int> (386, 45, 28, 28));
         }
 
+        void expectLabelTextsFit()
+        {
+            for (auto* label : panel->valueLabels)
+            {
+                const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+                EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) area.getWidth())
+                    << label->getName() << " \"" << label->getText() << "\"";
+            }
+        }
+
         std::unique_ptr<PluginProcessor> processor;
         std::unique_ptr<PluginEditor> panel;
     };
@@ -116,12 +126,24 @@ TEST_F (MainPanel, ShowsEveryChildOverTheStripKnobsAndKeepsTheLabelsLegible)
         EXPECT_FLOAT_EQ (label->getFont().getHeight(), 8.45f) << label->getName();
         EXPECT_FALSE (label->isEditableOnSingleClick() || label->isEditableOnDoubleClick());
         EXPECT_EQ (&label->getLookAndFeel(), &panel->customFontLookAndFeel);
-
-        // The label's text fits its box: no text gets cut to an ellipsis.
-        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
-        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) area.getWidth())
-            << label->getName() << " \"" << label->getText() << "\"";
     }
+
+    // Every label's text fits its box, with all parameters at either end of
+    // their ranges too: no text gets squeezed or cut to an ellipsis.
+    for (const bool atMaximum : { false, true })
+    {
+        expectLabelTextsFit();
+
+        for (const auto& place : PluginEditor::knobPlaces)
+        {
+            auto* parameter = processor->valueTreeState.getParameter (place.parameterId);
+            parameter->setValueNotifyingHost (atMaximum ? 1.0f : 0.0f);
+        }
+
+        deliverPostedMessages();
+    }
+
+    expectLabelTextsFit();
 }
 
 TEST_F (MainPanel, KnobsAndParametersFollowEachOtherBothWays)
