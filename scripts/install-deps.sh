@@ -15,6 +15,7 @@ packages=(
     libbenchmark-dev
     xvfb
     xauth
+    fonts-lato
 )
 
 missing=()

@@ -1,33 +1,33 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
-
-#include <iostream>
+#include <dlfcn.h>
 
 #include "FrameworkAssertions.h"
 #include "TemporaryHome.h"
 
 namespace
 {
-    // Like every host, keep running through X protocol errors: the default
-    // handler ends the process. A display without a window manager lacks atoms
-    // that the framework's windows refer to.
-    int logXError (Display*, XErrorEvent* error)
+    // Hosts install an X error handler of their own. Without one, Xlib's
+    // default handler ends the process at the first error a window causes,
+    // and on a bare X server such as Xvfb (no window manager) the framework's
+    // windows cause some harmless ones. Must run before a display is opened.
+    void tolerateXErrors()
     {
-        static int logged = 0;
-        if (++logged <= 3)
-            std::cerr << "X error " << static_cast<int> (error->error_code) << " in request "
-                      << static_cast<int> (error->request_code) << " (further ones not shown)" << std::endl;
-        return 0;
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto* setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
     }
 }
 
 int main (int argc, char** argv)
 {
     useTemporaryHome ("kestrova-host-home");
+    tolerateXErrors();
     ::testing::InitGoogleTest (&argc, argv);
-    ::XSetErrorHandler (logXError);
     const juce::ScopedJuceInitialiser_GUI juce;
     const FrameworkAssertions assertions;
     return RUN_ALL_TESTS();
