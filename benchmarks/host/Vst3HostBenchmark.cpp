@@ -6,35 +6,16 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
+#include "SecondOfAudio.h"
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int framesPerSecond = 48000;
+    constexpr double sampleRate = SecondOfAudio::sampleRate;
 
     // The bundle folder: <bundle>/Contents/<architecture>/<binary>.
     juce::File vst3Bundle()
     {
         return juce::File (KESTROVA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-    }
-
-    void processOneSecond (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer,
-                           const juce::AudioBuffer<float>& source)
-    {
-        juce::MidiBuffer midi;
-        const int bufferSize = buffer.getNumSamples();
-
-        for (int done = 0; done < framesPerSecond; done += bufferSize)
-        {
-            const int frames = std::min (bufferSize, framesPerSecond - done);
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, frames);
-
-            for (int c = 0; c < 2; ++c)
-                piece.copyFrom (c, 0, source, c, done, frames);
-
-            instance.processBlock (piece, midi);
-        }
     }
 }
 
@@ -61,19 +42,15 @@ static void BM_Vst3LiveSecond (benchmark::State& state)
 
     instance->prepareToPlay (sampleRate, bufferSize);
 
-    juce::AudioBuffer<float> source (2, framesPerSecond);
-    juce::Random random (42);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.3f);
-
+    const auto source = SecondOfAudio::noiseSource();
     juce::AudioBuffer<float> buffer (2, bufferSize);
+    const auto nothing = [] {};
 
     // Past the first crossfade before measuring.
-    processOneSecond (*instance, buffer, source);
+    SecondOfAudio::process (*instance, buffer, source, true, nothing);
 
     for (auto _ : state)
-        processOneSecond (*instance, buffer, source);
+        SecondOfAudio::process (*instance, buffer, source, true, nothing);
 
     instance->releaseResources();
 }
