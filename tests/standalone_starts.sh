@@ -8,6 +8,12 @@ HOME=$(mktemp -d)
 export HOME
 unset XDG_CONFIG_HOME
 
+# The update check has been done today: the program must not ask the maker's
+# update server from a test.
+gate="$HOME/.config/Orvandt Tonwerk/Kestrova"
+mkdir -p "$gate"
+printf '%d:::%d' "$(( 10#$(date +%j) - 1 ))" "$(( $(date +%Y) - 1900 ))" > "$gate/UpdateSettings.ini"
+
 "$program" &
 pid=$!
 sleep 4
