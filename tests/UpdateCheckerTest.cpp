@@ -69,8 +69,11 @@ protected:
         savedEnvironment = UpdateChecker::environment();
         savedOpener = WebBrowser::opener();
 
+       #if ! JUCE_WINDOWS
+        // A proxy from the environment must not carry loopback requests away.
         for (auto* proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
             ::unsetenv (proxy);
+       #endif
 
         auto& outside = UpdateChecker::environment();
         outside.updateServer = "http://127.0.0.1:" + juce::String (closedLoopbackPort());
