@@ -28,23 +28,28 @@ namespace
     // The digests of every prefix of the bytes, from the system's md5sum.
     std::vector<std::string> referencePrefixDigests (const std::vector<unsigned char>& bytes)
     {
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("kestrova-md5", ".bin");
-        file.replaceWithData (bytes.data(), bytes.size());
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("kestrova-md5", "");
+        folder.createDirectory();
+
+        juce::StringArray command { "md5sum" };
+        for (size_t length = 0; length <= bytes.size(); ++length)
+        {
+            const auto prefix = folder.getChildFile (juce::String ((int) length));
+            prefix.create();
+            prefix.appendData (bytes.data(), length);
+            command.add (prefix.getFullPathName());
+        }
 
         juce::ChildProcess md5sum;
         std::vector<std::string> digests;
 
-        if (md5sum.start (juce::StringArray { "sh", "-c",
-                                              "n=0; while [ $n -le \"$1\" ]; do head -c $n \"$0\" | md5sum; n=$((n+1)); done",
-                                              file.getFullPathName(), juce::String ((int) bytes.size()) }))
-        {
+        if (md5sum.start (command))
             for (auto line : juce::StringArray::fromLines (md5sum.readAllProcessOutput()))
                 if (line.isNotEmpty())
                     digests.push_back (line.upToFirstOccurrenceOf (" ", false, false).toStdString());
-        }
 
-        file.deleteFile();
+        folder.deleteRecursively();
         return digests;
     }
 
