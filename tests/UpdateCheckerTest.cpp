@@ -4,47 +4,26 @@
 #include "LoopbackHttpServer.h"
 #include "MD5.h"
 #include "Settings.h"
-#include "SpecialFolders.h"
-#include "TemporaryHome.h"
-#include "TestHelpers.h"
+#include "RecordedUpdateOutside.h"
 #include "UpdateChecker.h"
-#include "WebBrowser.h"
 
 #include <chrono>
 
 namespace
 {
-    juce::File companyConfigFolder()
-    {
-        return SpecialFolders::getRoamingAppDataFolder().getChildFile ("Orvandt Tonwerk");
-    }
-
-    juce::File gateFile()
-    {
-        return companyConfigFolder().getChildFile ("Kestrova").getChildFile ("UpdateSettings.ini");
-    }
-
     void writeGate (const std::string& content)
     {
-        gateFile().getParentDirectory().createDirectory();
-        gateFile().deleteFile();
-        gateFile().create();
-        gateFile().appendData (content.data(), content.size());
+        updateGateFile().getParentDirectory().createDirectory();
+        updateGateFile().deleteFile();
+        updateGateFile().create();
+        updateGateFile().appendData (content.data(), content.size());
     }
 
     std::string gateBytes()
     {
         juce::MemoryBlock bytes;
-        gateFile().loadFileAsData (bytes);
+        updateGateFile().loadFileAsData (bytes);
         return bytes.toString().toStdString();
-    }
-
-    // A port on the loopback interface that nothing listens on.
-    int closedLoopbackPort()
-    {
-        juce::StreamingSocket socket;
-        socket.createListener (0, "127.0.0.1");
-        return socket.getBoundPort();
     }
 
     const char* const platformName =
@@ -55,7 +34,7 @@ namespace
        #endif
 
     const std::string offeredUpdate = R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})";
-    const std::string downloadSite = "https://download.orvandt.example";
+    const std::string downloadSite = RecordedUpdateOutside::downloadSite;
 }
 
 // Every check here talks to a server of the test's own on 127.0.0.1, or to a
@@ -66,64 +45,27 @@ class UpdateCheck : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedEnvironment = UpdateChecker::environment();
-        savedOpener = WebBrowser::opener();
-
-       #if ! JUCE_WINDOWS
-        // A proxy from the environment must not carry loopback requests away.
-        for (auto* proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
-            ::unsetenv (proxy);
-       #endif
-
-        auto& outside = UpdateChecker::environment();
-        outside.updateServer = "http://127.0.0.1:" + juce::String (closedLoopbackPort());
-        outside.downloadSite = downloadSite;
-        outside.connectionTimeoutMs = 1000;
-        outside.localDate = [this]
-        {
-            std::tm date {};
-            date.tm_yday = todayDay;
-            date.tm_year = todayYear;
-            return date;
-        };
-        outside.askToDownload = [this] { ++prompts; return answerOk; };
-        outside.showInformation = [this] (const juce::String& message) { messages.push_back (message.toStdString()); };
-        WebBrowser::opener() = [this] (const juce::URL& address) { opened.push_back (address.toString (true).toStdString()); };
-
-        removeAll (companyConfigFolder());
         globalData.installationId = "machine-4711";
-    }
-
-    void TearDown() override
-    {
-        UpdateChecker::environment() = savedEnvironment;
-        WebBrowser::opener() = savedOpener;
-
-        removeAll (companyConfigFolder());
-        markUpdateCheckedToday (std::getenv ("HOME"));
     }
 
     void checkAgainst (const juce::String& server)
     {
-        UpdateChecker::environment().updateServer = server;
-        removeAll (gateFile());
+        outside.useServer (server);
+        removeAll (updateGateFile());
         UpdateChecker checker (&globalData, &settings);
         checker.checkForUpdate();
     }
 
+    RecordedUpdateOutside outside;
     Settings settings;
     GlobalData globalData { &settings };
 
-    int todayDay = 33;
-    int todayYear = 125;
-    bool answerOk = true;
-    int prompts = 0;
-    std::vector<std::string> opened;
-    std::vector<std::string> messages;
-
-private:
-    UpdateChecker::Environment savedEnvironment;
-    WebBrowser::Opener savedOpener;
+    int& todayDay = outside.todayDay;
+    int& todayYear = outside.todayYear;
+    bool& answerOk = outside.answerOk;
+    int& prompts = outside.prompts;
+    std::vector<std::string>& opened = outside.opened;
+    std::vector<std::string>& messages = outside.messages;
 };
 
 TEST_F (UpdateCheck, DayGateDecidesFromTheStoredDateAndRewritesTheFileOnlyWhenDue)
@@ -153,7 +95,7 @@ TEST_F (UpdateCheck, DayGateDecidesFromTheStoredDateAndRewritesTheFileOnlyWhenDu
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        removeAll (gateFile());
+        removeAll (updateGateFile());
         if (c.stored != nullptr)
             writeGate (c.stored);
 
@@ -168,27 +110,27 @@ TEST_F (UpdateCheck, DayGateDecidesFromTheStoredDateAndRewritesTheFileOnlyWhenDu
 
 TEST_F (UpdateCheck, AFolderInTheGateFilesPlaceMakesEveryCheckDueAndStays)
 {
-    gateFile().createDirectory();
-    gateFile().getChildFile ("keep").replaceWithText ("x");
+    updateGateFile().createDirectory();
+    updateGateFile().getChildFile ("keep").replaceWithText ("x");
 
     UpdateChecker checker (&globalData, &settings);
     EXPECT_EQ (checker.readUpdateSettings(), 0);
     EXPECT_EQ (checker.isUpdateCheckDue(), 1);
     EXPECT_EQ (checker.isUpdateCheckDue(), 1);
-    EXPECT_TRUE (gateFile().isDirectory());
-    EXPECT_TRUE (gateFile().getChildFile ("keep").existsAsFile());
+    EXPECT_TRUE (updateGateFile().isDirectory());
+    EXPECT_TRUE (updateGateFile().getChildFile ("keep").existsAsFile());
 }
 
 TEST_F (UpdateCheck, AGateFolderThatCannotBeCreatedMakesEveryCheckDueWithoutFailing)
 {
     // A file where the company folder belongs: nothing below it can be made,
     // whatever the user's rights.
-    companyConfigFolder().replaceWithText ("in the way");
+    updateCompanyFolder().replaceWithText ("in the way");
 
     UpdateChecker checker (&globalData, &settings);
     EXPECT_EQ (checker.isUpdateCheckDue(), 1);
     EXPECT_EQ (checker.isUpdateCheckDue(), 1);
-    EXPECT_TRUE (companyConfigFolder().existsAsFile());
+    EXPECT_TRUE (updateCompanyFolder().existsAsFile());
 
     std::stringstream content ("1:::2");
     EXPECT_EQ (writeUpdateSettings (content), 1);
@@ -295,7 +237,7 @@ TEST_F (UpdateCheck, SearchForUpdateAsksAtOnceLeavesTheGateAloneAndTellsTheOutco
 
     {
         LoopbackHttpServer upToDate (R"({"result":"ok","update":false,"path":""})");
-        UpdateChecker::environment().updateServer = upToDate.address();
+        outside.useServer (upToDate.address());
         UpdateChecker checker (&globalData, &settings);
         checker.searchForUpdateNow();
         EXPECT_EQ (upToDate.requestLines().size(), 1u);
@@ -303,12 +245,12 @@ TEST_F (UpdateCheck, SearchForUpdateAsksAtOnceLeavesTheGateAloneAndTellsTheOutco
 
     {
         LoopbackHttpServer offering (offeredUpdate);
-        UpdateChecker::environment().updateServer = offering.address();
+        outside.useServer (offering.address());
         UpdateChecker checker (&globalData, &settings);
         checker.searchForUpdateNow();
     }
 
-    UpdateChecker::environment().updateServer = "http://127.0.0.1:" + juce::String (closedLoopbackPort());
+    outside.useServer ("http://127.0.0.1:" + juce::String (closedLoopbackPort()));
     UpdateChecker (&globalData, &settings).searchForUpdateNow();
 
     EXPECT_EQ (messages, (std::vector<std::string> { "Kestrova 1.2.5 is up to date.",
@@ -321,12 +263,12 @@ TEST_F (UpdateCheck, SearchForUpdateAsksAtOnceLeavesTheGateAloneAndTellsTheOutco
 TEST_F (UpdateCheck, WithoutSharedStateRecordNothingHappens)
 {
     LoopbackHttpServer server (offeredUpdate);
-    UpdateChecker::environment().updateServer = server.address();
+    outside.useServer (server.address());
     UpdateChecker checker (nullptr, &settings);
     checker.checkForUpdate();
 
     EXPECT_TRUE (server.requestLines().empty());
-    EXPECT_FALSE (gateFile().exists());
+    EXPECT_FALSE (updateGateFile().exists());
 }
 
 #if ! JUCE_WINDOWS

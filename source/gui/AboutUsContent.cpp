@@ -3,19 +3,6 @@
 #include "KestrovaResources.h"
 #include "MakerAddresses.h"
 
-namespace
-{
-    juce::Image loadEmbeddedLogo()
-    {
-        int size = 0;
-
-        if (const char* data = KestrovaResources::getNamedResource ("about_logo_png", size))
-            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-        return {};
-    }
-}
-
 AboutUsContent::AboutUsContent (const juce::String& version)
     : versionText ("Version: " + version)
 {
@@ -32,7 +19,8 @@ AboutUsContent::AboutUsContent (const juce::String& version)
     linkButton->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffffffff));
     addAndMakeVisible (linkButton.get());
 
-    logo = loadEmbeddedLogo();
+    logo = juce::ImageFileFormat::loadFrom (KestrovaResources::about_logo_png,
+                                            static_cast<size_t> (KestrovaResources::about_logo_pngSize));
 }
 
 AboutUsContent::~AboutUsContent()
