@@ -7,6 +7,7 @@ packages=(
     build-essential
     cmake
     pkg-config
+    patch
     python3
     juce-modules-source
     fst-dev

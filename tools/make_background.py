@@ -81,12 +81,14 @@ def draw_panel(layer):
     top = np.array(PANEL_TOP, dtype=np.float32)
     bottom = np.array(PANEL_BOTTOM, dtype=np.float32)
     art.paint(layer, top + (bottom - top) * t, np.ones_like(X))
-    # A light edge under the preset bar and a faint divider under the title band.
+    # A faint darkening towards the sides gives the plate some depth.
+    art.paint(layer, (0.0, 0.0, 0.0), np.clip((np.abs(X - 400.0) / 400.0) ** 2.5, 0.0, 1.0) * 0.22)
+    # A light edge under the preset bar and a groove under the title band that
+    # fades out towards the sides.
     art.paint(layer, (1.0, 1.0, 1.0), art.coverage_from_distance(np.abs(Y - 0.5) - 0.5, PIXEL) * 0.07)
-    divider = art.coverage_from_distance(np.abs(Y - 34.5) - 0.5, PIXEL) * np.clip(1.0 - np.abs(X - 400.0) / 390.0, 0.0, 1.0) ** 0.5
-    art.paint(layer, (0.0, 0.0, 0.0), divider * 0.35)
-    divider_light = art.coverage_from_distance(np.abs(Y - 35.5) - 0.5, PIXEL) * np.clip(1.0 - np.abs(X - 400.0) / 390.0, 0.0, 1.0) ** 0.5
-    art.paint(layer, (1.0, 1.0, 1.0), divider_light * 0.05)
+    fade = np.clip(1.0 - np.abs(X - 400.0) / 390.0, 0.0, 1.0) ** 0.5
+    art.paint(layer, (0.0, 0.0, 0.0), art.coverage_from_distance(np.abs(Y - 34.5) - 0.5, PIXEL) * fade * 0.35)
+    art.paint(layer, (1.0, 1.0, 1.0), art.coverage_from_distance(np.abs(Y - 35.5) - 0.5, PIXEL) * fade * 0.05)
 
 
 def draw_recess(layer, cx, cy, radius):
