@@ -134,6 +134,10 @@ TEST_F (AboutBoxAndMenu, OnlyARightClickOnTheComponentOrAChildOpensTheMenu)
     EXPECT_TRUE (MouseClicks::dismissMenu()) << "right click on the background";
     mouse.click (panel, { 60.0f, 30.0f }, MouseClicks::right());
     EXPECT_TRUE (MouseClicks::dismissMenu()) << "right click on the child";
+    mouse.click (panel, { 60.0f, 30.0f }, MouseClicks::right(), true);
+    EXPECT_TRUE (MouseClicks::dismissMenu()) << "quick right click, released before its event was handled";
+    mouse.click (panel, { 60.0f, 30.0f }, MouseClicks::left(), true);
+    EXPECT_FALSE (MouseClicks::dismissMenu()) << "quick left click";
 
     EXPECT_EQ (AboutWindowTracker::numOpenWindows(), 0);
     panel.removeMouseListener (&listener);

@@ -21,14 +21,16 @@ public:
         PluginMouseListener::realtimeModifiers() = savedModifiers;
     }
 
-    void click (juce::Component& onDesktop, juce::Point<float> position, juce::ModifierKeys button)
+    // A quick click is over before its event is handled: the button is no
+    // longer held when the listener asks.
+    void click (juce::Component& onDesktop, juce::Point<float> position, juce::ModifierKeys button, bool quick = false)
     {
         auto* peer = onDesktop.getPeer();
         if (peer == nullptr)
             return;
 
         const auto time = juce::Time::currentTimeMillis();
-        buttonsHeld = button;
+        buttonsHeld = quick ? juce::ModifierKeys() : button;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, button,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
         buttonsHeld = {};

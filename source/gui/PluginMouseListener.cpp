@@ -39,10 +39,14 @@ PluginMouseListener::PluginMouseListener (Settings* settingsToUse, std::function
 
 PluginMouseListener::~PluginMouseListener() = default;
 
-void PluginMouseListener::mouseDown (const juce::MouseEvent&)
+void PluginMouseListener::mouseDown (const juce::MouseEvent& event)
 {
-    const auto readModifiers = realtimeModifiers();
-    if (! readModifiers || ! readModifiers().isRightButtonDown())
+    // The button held right now, or the one that made this event: a quick
+    // click can be over before its event is handled.
+    const auto& readModifiers = realtimeModifiers();
+    const bool rightButtonHeld = readModifiers && readModifiers().isRightButtonDown();
+
+    if (! rightButtonHeld && ! event.mods.isRightButtonDown())
         return;
 
     createMenu().showMenuAsync (juce::PopupMenu::Options(),
