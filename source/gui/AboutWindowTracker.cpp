@@ -2,6 +2,7 @@
 
 #include "AboutUs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
