@@ -300,7 +300,7 @@ TEST_F (UpdateCheck, AServerWithASelfSignedCertificateIsNotTrusted)
     const int port = closedLoopbackPort();
     juce::ChildProcess server;
     ASSERT_TRUE (server.start (juce::StringArray { "sh", "-c",
-        "cd \"$0\" && exec openssl s_server -quiet -accept \"$1\" -cert cert.pem -key key.pem -WWW",
+        "cd \"$0\" && exec openssl s_server -quiet -accept \"127.0.0.1:$1\" -cert cert.pem -key key.pem -WWW",
         folder.getFullPathName(), juce::String (port) }, 0));
 
     bool listening = false;
