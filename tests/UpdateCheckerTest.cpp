@@ -90,6 +90,7 @@ TEST_F (UpdateCheck, DayGateDecidesFromTheStoredDateAndRewritesTheFileOnlyWhenDu
         { "colon and one character",          "33:1",      33, 125, -10, 1, "33:::125" },
         { "empty file",                       "",          33, 125,  -5, 1, "33:::125" },
         { "blanks and signs as atoi reads",   " +5:::+125x", 33, 125, 1, 1, "33:::125" },
+        { "damaged bytes after the date",     "34:::125\xff\xfe", 33, 125, 1, 0, "34:::125\xff\xfe" },
     };
 
     for (const auto& c : cases)
@@ -188,6 +189,8 @@ TEST_F (UpdateCheck, OnlyAnOfferWithASafePathOnTheDownloadSitePromptsAndOkOpensI
         { "backslash",                  offerWithPath ("/\\\\evil.example/x"), true, 0, none },
         { "white space",                offerWithPath ("/a b.zip"), true, 0, none },
         { "control character",          offerWithPath ("/a\x01" "b.zip"), true, 0, none },
+        { "path not UTF-8",             offerWithPath ("/a\xff\xfe" "b.zip"), true, 0, none },
+        { "bytes not UTF-8 elsewhere",  "{\"result\":\"\xff\",\"update\":true,\"path\":\"/d/k.zip\"}", true, 1, { downloadSite + "/d/k.zip" } },
         { "relative path",              offerWithPath ("downloads/k.zip"), true, 0, none },
         { "other scheme",               offerWithPath ("javascript:alert(1)"), true, 0, none },
         { "empty path",                 offerWithPath (""), true, 0, none },

@@ -61,6 +61,14 @@ namespace
         return end < 0 ? rest : rest.substring (0, end);
     }
 
+    std::string bytesAsText (const juce::MemoryBlock& bytes)
+    {
+        if (bytes.isEmpty())
+            return {};
+
+        return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
+
     bool isForbiddenInPath (juce::juce_wchar c)
     {
         return c < 0x20 || (c >= 0x7f && c <= 0x9f)
@@ -189,7 +197,9 @@ int UpdateChecker::readUpdateSettings()
     if (! file.existsAsFile())
         return 0;
 
-    const std::string text = file.loadFileAsString().toStdString();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const std::string text = bytesAsText (bytes);
     if (text.empty())
         return -5;
 
@@ -244,11 +254,15 @@ UpdateChecker::Answer UpdateChecker::askServer (juce::URL& downloadAddress) cons
         body.append (chunk, (size_t) bytesRead);
     }
 
-    const std::string text = body.toString().toStdString();
+    // The answer is read byte for byte; only the path it names must be text.
+    const std::string text = bytesAsText (body);
     std::string path;
 
     if (! readUpdateAnswer (text, path))
         return Answer::noUpdate;
+
+    if (! juce::CharPointer_UTF8::isValidString (path.data(), (int) path.size()))
+        return Answer::unreachable;
 
     const auto address = makeSafeDownloadAddress (outside.downloadSite, juce::String::fromUTF8 (path.data(), (int) path.size()));
     if (address.isEmpty())
