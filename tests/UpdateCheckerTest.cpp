@@ -23,7 +23,7 @@ namespace
     {
         juce::MemoryBlock bytes;
         updateGateFile().loadFileAsData (bytes);
-        return bytes.toString().toStdString();
+        return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     const char* const platformName =
