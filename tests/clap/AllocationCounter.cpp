@@ -60,34 +60,41 @@ namespace AllocationCounter
     }
 }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+// Exported, so that a loaded module's calls bind here.
+#if defined (_WIN32)
+ #define EXPORTED
+#else
+ #define EXPORTED __attribute__ ((visibility ("default")))
+#endif
+
+EXPORTED void* operator new (std::size_t size) { return allocate (size); }
+EXPORTED void* operator new[] (std::size_t size) { return allocate (size); }
+EXPORTED void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     try { return allocate (size); } catch (...) { return nullptr; }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+EXPORTED void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     try { return allocate (size); } catch (...) { return nullptr; }
 }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+EXPORTED void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+EXPORTED void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+EXPORTED void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
 }
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+EXPORTED void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
 }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+EXPORTED void operator delete (void* p) noexcept { release (p); }
+EXPORTED void operator delete[] (void* p) noexcept { release (p); }
+EXPORTED void operator delete (void* p, std::size_t) noexcept { release (p); }
+EXPORTED void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+EXPORTED void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+EXPORTED void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+EXPORTED void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+EXPORTED void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+EXPORTED void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+EXPORTED void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
