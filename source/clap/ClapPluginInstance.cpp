@@ -99,24 +99,24 @@ ClapPluginInstance::ClapPluginInstance (const Clap::Host& hostToUse, const Clap:
 
 ClapPluginInstance::~ClapPluginInstance()
 {
-    if (processor == nullptr)
-    {
-        messageLoop.reset();
-        juceInitialiser.reset();
+    // Never initialised: nothing of JUCE's was made.
+    if (messageLoop == nullptr)
         return;
-    }
 
     jassert (isMainThread());
 
-    if (active)
-        deactivate();
-
-    withMessageThread ([this]
+    if (processor != nullptr)
     {
-        editorHolder.reset();
-        processor->removeListener (this);
-        processor.reset();
-    });
+        if (active)
+            deactivate();
+
+        withMessageThread ([this]
+        {
+            editorHolder.reset();
+            processor->removeListener (this);
+            processor.reset();
+        });
+    }
 
     (*messageLoop)->leave (this);
     messageLoop.reset();
@@ -136,7 +136,7 @@ bool ClapPluginInstance::isAudioThread() const
 //==============================================================================
 bool ClapPluginInstance::init()
 {
-    if (processor != nullptr)
+    if (messageLoop != nullptr)
         return false;
 
     hostThreadCheck = hostExtension<Clap::HostThreadCheck> (Clap::threadCheckExtension);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ClapPluginInstance.h"
@@ -12,6 +13,13 @@
 
 namespace
 {
+    // A processor whose tail follows the decay dial, so that changes can be seen.
+    class ProcessorWithChangingTail : public PluginProcessor
+    {
+    public:
+        double getTailLengthSeconds() const override { return 10.0 * decayParameter->get(); }
+    };
+
     const char* const features[] { "audio-effect", nullptr };
     const Clap::PluginDescriptor descriptor { Clap::ourVersion, "test.adapter", "Adapter", "Test", "", "", "", "1", "", features };
 
@@ -27,7 +35,7 @@ namespace
 
             auto* instance = new ClapPluginInstance (*host->get(), descriptor, [this]
             {
-                processor = new PluginProcessor();
+                processor = new ProcessorWithChangingTail();
                 return processor;
             });
 
@@ -127,4 +135,33 @@ TEST_F (ClapAdapterInProcess, StateLoadIsNotSentBackAsChanges)
     ClapOutputEvents out;
     params->flush (host->plugin(), in.get(), out.get());
     EXPECT_TRUE (out.recorded().empty());
+}
+
+TEST_F (ClapAdapterInProcess, TailChangesAreToldToTheHostOnItsMainThread)
+{
+    const auto* plugin = host->plugin();
+    const auto* tail = host->pluginExtension<Clap::PluginSampleCount> (Clap::tailExtension);
+    ASSERT_NE (tail, nullptr);
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (plugin->startProcessing (plugin));
+    host->runMainLoop (20);
+    const int changesBefore = host->tailChanges.load();
+
+    ClapAudioBlock block (2, 128);
+    block.inEvents.add (0, decayId, 0.5);
+    ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
+    EXPECT_GT (host->callbackRequests.load(), 0);
+    EXPECT_EQ (host->tailChanges.load(), changesBefore);
+
+    host->runMainLoop (20);
+    EXPECT_EQ (host->tailChanges.load(), changesBefore + 1);
+    EXPECT_EQ (tail->get (plugin), (std::uint32_t) std::ceil (10.0 * processor->decayParameter->get() * 48000.0));
+
+    // The same value again changes nothing.
+    ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
+    host->runMainLoop (20);
+    EXPECT_EQ (host->tailChanges.load(), changesBefore + 1);
+
+    plugin->stopProcessing (plugin);
+    plugin->deactivate (plugin);
 }
