@@ -10,8 +10,9 @@ ClapEditorHolder::ClapEditorHolder (std::unique_ptr<juce::AudioProcessorEditor> 
 
 ClapEditorHolder::~ClapEditorHolder()
 {
-    // The editor tells its processor it is going; the holder must still exist.
+    // The processor is told before its editor goes, as every wrapper does.
     removeChildComponent (editor.get());
+    editor->processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
 

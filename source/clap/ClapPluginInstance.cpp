@@ -654,8 +654,15 @@ bool ClapPluginInstance::getParamInfo (std::uint32_t index, Clap::ParamInfo& inf
 
     info.flags = flags;
     copyText (info.name, sizeof (info.name), parameter->getName ((int) sizeof (info.name) - 1));
-    info.minValue = toPlain ((int) index, 0.0f);
-    info.maxValue = toPlain ((int) index, 1.0f);
+    info.minValue = 0.0;
+    info.maxValue = 1.0;
+
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+    {
+        info.minValue = (double) ranged->getNormalisableRange().start;
+        info.maxValue = (double) ranged->getNormalisableRange().end;
+    }
+
     info.defaultValue = toPlain ((int) index, parameter->getDefaultValue());
     return true;
 }

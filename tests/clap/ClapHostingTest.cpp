@@ -572,7 +572,10 @@ TEST_F (ClapHosting, DamagedStateStreamsLeaveTheStateAlone)
     for (const auto& blob : damaged)
     {
         ClapMemoryStreams reader (7);
-        reader.toRead = blob;
+
+        if (! blob.isEmpty())
+            reader.toRead = blob;
+
         state->load (target->plugin(), reader.input());
         EXPECT_EQ (parameterValues (*target), before) << blob.getSize() << " bytes";
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
+ #include <dlfcn.h>
  #include <poll.h>
 #endif
 
@@ -39,19 +40,21 @@ ClapModule::~ClapModule()
 void prepareX11AsAHostDoes()
 {
    #if JUCE_LINUX || JUCE_BSD
-    static juce::DynamicLibrary xlib;
+    // Xlib stays loaded for the whole run, as in any X11 host: its caches stay
+    // reachable after the plug-ins' own handles are closed.
+    static void* const xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
 
-    if (xlib.getNativeHandle() != nullptr || ! xlib.open ("libX11.so.6"))
+    if (xlib == nullptr)
         return;
 
     using InitThreads = int (*)();
     using ErrorHandler = int (*) (void*, void*);
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
-    if (auto initThreads = reinterpret_cast<InitThreads> (xlib.getFunction ("XInitThreads")))
+    if (auto initThreads = reinterpret_cast<InitThreads> (::dlsym (xlib, "XInitThreads")))
         initThreads();
 
-    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (xlib.getFunction ("XSetErrorHandler")))
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (xlib, "XSetErrorHandler")))
         setErrorHandler ([] (void*, void*) { return 0; });
    #endif
 }
@@ -373,7 +376,9 @@ ClapMemoryStreams::ClapMemoryStreams (std::size_t maxBytesPerCall) : maxPerCall 
 
         const auto left = self.toRead.getSize() - self.readPosition;
         const auto n = (std::size_t) juce::jmin ((std::uint64_t) self.maxPerCall, size, (std::uint64_t) left);
-        std::memcpy (data, static_cast<const char*> (self.toRead.getData()) + self.readPosition, n);
+
+        if (n > 0)
+            std::memcpy (data, static_cast<const char*> (self.toRead.getData()) + self.readPosition, n);
         self.readPosition += n;
         return (std::int64_t) n;
     };
