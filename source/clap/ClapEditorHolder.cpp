@@ -41,7 +41,21 @@ juce::Rectangle<int> ClapEditorHolder::adjustHostSize (int width, int height) co
                                         juce::roundToInt ((float) height / hostScale));
 
     if (auto* constrainer = editor->getConstrainer())
+    {
+        // A fixed ratio is met inside the size asked for, not beyond it; the
+        // constrainer then applies its own limits.
+        const auto ratio = constrainer->getFixedAspectRatio();
+
+        if (ratio > 0.0 && wanted.getHeight() > 0)
+        {
+            if ((double) wanted.getWidth() / wanted.getHeight() > ratio)
+                wanted.setWidth (juce::roundToInt (wanted.getHeight() * ratio));
+            else
+                wanted.setHeight (juce::roundToInt (wanted.getWidth() / ratio));
+        }
+
         constrainer->checkBounds (wanted, editor->getLocalBounds(), { 0, 0, 1 << 16, 1 << 16 }, false, false, true, true);
+    }
 
     wanted = wanted.withZeroOrigin();
     return { juce::roundToInt ((float) wanted.getWidth() * hostScale), juce::roundToInt ((float) wanted.getHeight() * hostScale) };
@@ -54,6 +68,12 @@ void ClapEditorHolder::setHostSize (int width, int height)
     editor->setSize (juce::roundToInt ((float) logical.getWidth() / hostScale),
                      juce::roundToInt ((float) logical.getHeight() / hostScale));
     followEditor();
+}
+
+void ClapEditorHolder::paint (juce::Graphics& g)
+{
+    // Only seen for a moment while the editor follows a new size.
+    g.fillAll (juce::Colours::black);
 }
 
 void ClapEditorHolder::childBoundsChanged (juce::Component* child)

@@ -30,6 +30,8 @@ public:
     // Called when the editor changes its own size, with the new host-pixel size.
     std::function<void (int, int)> onEditorResized;
 
+    void paint (juce::Graphics& g) override;
+
 private:
     void childBoundsChanged (juce::Component* child) override;
     void followEditor();

@@ -700,8 +700,13 @@ namespace
             std::uint32_t wantedWidth = 1200, wantedHeight = 500;
             EXPECT_TRUE (gui->adjustSize (plugin, &wantedWidth, &wantedHeight));
 
+            // A kept ratio is met inside the size asked for.
             if (hints.preserveAspectRatio)
+            {
                 EXPECT_NEAR ((double) wantedWidth / wantedHeight, (double) hints.aspectRatioWidth / hints.aspectRatioHeight, 0.02);
+                EXPECT_LE (wantedWidth, 1200u);
+                EXPECT_LE (wantedHeight, 500u);
+            }
 
             EXPECT_TRUE (gui->setSize (plugin, wantedWidth, wantedHeight));
             ASSERT_TRUE (gui->getSize (plugin, &width, &height));
