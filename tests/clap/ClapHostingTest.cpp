@@ -772,11 +772,11 @@ TEST_F (ClapHosting, EditorEmbedsResizesAndClosesWhileAudioRuns)
 //==============================================================================
 TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
 {
-    // The counter sees what the plug-in allocates: creating one allocates.
-    AllocationCounter::startOnThisThread();
-    auto host = makeInstance();
-    const auto creation = AllocationCounter::stopOnThisThread();
-    ASSERT_GT (creation.allocations, 0u);
+    // The counter sees what the plug-in's own code allocates: creating one does.
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (module->entry));
+    std::unique_ptr<ClapTestHost> host;
+    const auto creation = AllocationCounter::count ([&] { host = makeInstance(); });
+    ASSERT_GT (creation.pluginAllocations, 0);
 
     const auto* plugin = host->plugin();
     const auto infos = parameterInfos (*host);
@@ -814,12 +814,12 @@ TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
                 block.outEvents.clear();
                 const auto& process = block.prepare (frames);
 
-                AllocationCounter::startOnThisThread();
+                AllocationCounter::start();
                 const auto status = plugin->process (plugin, &process);
-                const auto seen = AllocationCounter::stopOnThisThread();
+                const auto seen = AllocationCounter::stop();
 
                 counts.allocations += seen.allocations;
-                counts.frees += seen.frees;
+                counts.releases += seen.releases;
                 allContinued = allContinued && status == Clap::processContinue;
             }
 
@@ -831,8 +831,8 @@ TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
         host->runMainLoop (20);
 
         EXPECT_TRUE (allContinued);
-        EXPECT_EQ (counts.allocations, 0u);
-        EXPECT_EQ (counts.frees, 0u);
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.releases, 0);
         plugin->deactivate (plugin);
     }
 }
