@@ -101,22 +101,13 @@ struct ClapMessageLoop::Impl : private juce::LinuxEventLoopInternal::Listener
                         hostExtension<Clap::HostPosixFdSupport> (host, Clap::posixFdSupportExtension),
                         hostExtension<Clap::HostTimerSupport> (host, Clap::timerSupportExtension) };
 
-        if (driver.fds == nullptr && driver.timers == nullptr)
-        {
-            if (drivers.empty())
-                messageThread->start();
+        if (driver.fds != nullptr || driver.timers != nullptr)
+            drivers.push_back (driver);
 
-            return;
-        }
-
-        // JUCE's own message thread stops before the host's takes over.
-        if (drivers.empty() && messageThread->isRunning())
-            messageThread->stop();
-
-        drivers.push_back (driver);
-
-        if (drivers.size() == 1)
-            attach();
+        if (drivers.size() == 1 && drivers.front().owner == owner)
+            attachFirstAble();
+        else if (drivers.empty())
+            messageThread->start();
     }
 
     void leave (const void* owner)
@@ -132,11 +123,7 @@ struct ClapMessageLoop::Impl : private juce::LinuxEventLoopInternal::Listener
         {
             detach();
             drivers.erase (found);
-
-            if (! drivers.empty())
-                attach();
-            else if (members > 0)
-                messageThread->start();
+            attachFirstAble();
         }
         else
         {
@@ -158,8 +145,24 @@ struct ClapMessageLoop::Impl : private juce::LinuxEventLoopInternal::Listener
     }
 
 private:
-    void attach()
+    // Hands the loop to the first host that can drive it, else to JUCE's own thread.
+    void attachFirstAble()
     {
+        while (! drivers.empty())
+        {
+            if (attach())
+                return;
+
+            drivers.erase (drivers.begin());
+        }
+
+        if (members > 0)
+            messageThread->start();
+    }
+
+    bool attach()
+    {
+        // JUCE's own message thread stops before the host's takes over.
         if (messageThread->isRunning())
             messageThread->stop();
 
@@ -168,9 +171,12 @@ private:
         const auto& driver = drivers.front();
         registerFds();
 
-        if (driver.fds == nullptr && driver.timers != nullptr)
+        // Without descriptors the host's timer dispatches everything.
+        if (registeredFds.empty() && driver.timers != nullptr)
             if (! driver.timers->registerTimer (driver.host, dispatchPeriodMs, &timerId))
                 timerId = Clap::invalidId;
+
+        return ! registeredFds.empty() || timerId != Clap::invalidId;
     }
 
     void detach()

@@ -769,6 +769,32 @@ TEST_F (ClapHosting, EditorEmbedsResizesAndClosesWhileAudioRuns)
     }
 }
 
+TEST_F (ClapHosting, NextHostTakesTheMessageLoopOverWhenTheFirstInstanceGoes)
+{
+    auto first = makeInstance();
+    auto second = makeInstance();
+    EXPECT_FALSE (first->registeredFds().empty());
+    EXPECT_TRUE (second->registeredFds().empty());
+
+    first.reset();
+    EXPECT_FALSE (second->registeredFds().empty());
+
+    ParentWindow parent;
+    exerciseGui (*second, parent);
+}
+
+TEST_F (ClapHosting, HostThatTurnsDescriptorsDownDrivesTheLoopByTimer)
+{
+    ClapHostFeatures features;
+    features.refuseFds = true;
+    auto host = makeInstance (features);
+    EXPECT_TRUE (host->registeredFds().empty());
+    EXPECT_EQ (host->registeredTimers(), 1u);
+
+    ParentWindow parent;
+    exerciseGui (*host, parent);
+}
+
 //==============================================================================
 TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
 {

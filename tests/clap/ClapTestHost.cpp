@@ -148,7 +148,7 @@ const void* ClapTestHost::getExtension (const Clap::Host* h, const char* id)
             if (std::this_thread::get_id() != self.mainThread)
                 self.threadRuleBroken = true;
 
-            if (std::find (self.fds.begin(), self.fds.end(), fd) != self.fds.end())
+            if (self.features.refuseFds || std::find (self.fds.begin(), self.fds.end(), fd) != self.fds.end())
                 return false;
 
             self.fds.push_back (fd);

@@ -37,6 +37,9 @@ struct ClapHostFeatures
     bool posixFdSupport = true;
     bool timerSupport = true;
 
+    // Offers descriptor support but turns every descriptor down.
+    bool refuseFds = false;
+
     // Whether the main loop also dispatches this program's own JUCE messages.
     bool pumpOwnMessages = true;
 };
