@@ -292,28 +292,27 @@ std::int32_t ClapPluginInstance::process (const Clap::Process& p)
 
         const auto time = juce::jmin (event->time, p.framesCount);
 
-        if (time > position && channels > 0)
-        {
-            spanBuffer.setDataToReferTo (channelPointers.data(), channels, (int) position, (int) (time - position));
-            processSpan (position, time - position);
-        }
+        if (time > position)
+            processSpan (channels, position, time - position);
 
         position = juce::jmax (position, time);
         applyEvent (*event);
     }
 
-    if (position < p.framesCount && channels > 0)
-    {
-        spanBuffer.setDataToReferTo (channelPointers.data(), channels, (int) position, (int) (p.framesCount - position));
-        processSpan (position, p.framesCount - position);
-    }
+    if (position < p.framesCount)
+        processSpan (channels, position, p.framesCount - position);
 
     writeOutputEvents (p.outEvents);
     return Clap::processContinue;
 }
 
-void ClapPluginInstance::processSpan (std::uint32_t, std::uint32_t)
+void ClapPluginInstance::processSpan (int channels, std::uint32_t start, std::uint32_t length)
 {
+    if (channels <= 0 || length == 0)
+        return;
+
+    // The buffer refers to the host's channels; nothing is copied or allocated.
+    spanBuffer.setDataToReferTo (channelPointers.data(), channels, (int) start, (int) length);
     midi.clear();
 
     if (processor->isSuspended())

@@ -78,7 +78,7 @@ private:
     void applyInputEvents (const Clap::InputEvents* in, std::uint32_t first, std::uint32_t end);
     void applyEvent (const Clap::EventHeader& event);
     void writeOutputEvents (const Clap::OutputEvents* out);
-    void processSpan (std::uint32_t start, std::uint32_t length);
+    void processSpan (int channels, std::uint32_t start, std::uint32_t length);
     void noteParameterChangeForTail() noexcept;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
