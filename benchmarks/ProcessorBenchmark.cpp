@@ -179,10 +179,15 @@ BENCHMARK (BM_ResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 int main (int argc, char** argv)
 {
     // The processor reads and writes below the user's application-data
-    // folder; measure in a home folder of our own.
+    // folder, the editor below the system's configuration folder; measure in
+    // a home folder of our own that holds both.
     std::string home = "/tmp/kestrova-benchmark-home-XXXXXX";
-    if (::mkdtemp (home.data()) != nullptr)
-        ::setenv ("HOME", home.c_str(), 1);
+    if (::mkdtemp (home.data()) == nullptr)
+        return 1;
+
+    ::setenv ("HOME", home.c_str(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ::setenv ("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
 

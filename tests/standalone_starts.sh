@@ -7,6 +7,9 @@ program=$1
 HOME=$(mktemp -d)
 export HOME
 unset XDG_CONFIG_HOME
+# The window-scale file common to all users goes below the system's
+# configuration folder: keep it inside the temporary home too.
+export XDG_CONFIG_DIRS="$HOME/system-config"
 
 "$program" &
 pid=$!
