@@ -243,6 +243,7 @@ namespace
     {
         int blockSize;
         int channels;
+        bool inPlace = false;
     };
 
     class ClapSound : public ClapHosting, public ::testing::WithParamInterface<SoundCase>
@@ -265,7 +266,7 @@ namespace
 
 TEST_P (ClapSound, MatchesTheProcessorCalledDirectlyBitForBit)
 {
-    const auto [blockSize, channels] = GetParam();
+    const auto [blockSize, channels, inPlace] = GetParam();
     constexpr int totalFrames = 12000;
     constexpr double rate = 48000.0;
 
@@ -289,7 +290,7 @@ TEST_P (ClapSound, MatchesTheProcessorCalledDirectlyBitForBit)
     const auto input = ProcessorTestSupport::noise (channels, totalFrames, 99);
     juce::AudioBuffer<float> expected (input), actual (channels, totalFrames);
     juce::MidiBuffer midi;
-    ClapAudioBlock block (channels, blockSize);
+    ClapAudioBlock block (channels, blockSize, inPlace);
 
     for (int start = 0; start < totalFrames; start += blockSize)
     {
@@ -354,10 +355,12 @@ TEST_P (ClapSound, MatchesTheProcessorCalledDirectlyBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (BlockSizesAndLayouts, ClapSound,
                           ::testing::Values (SoundCase { 1, 2 }, SoundCase { 37, 2 }, SoundCase { 512, 2 }, SoundCase { 4096, 2 },
-                                             SoundCase { 1, 1 }, SoundCase { 37, 1 }, SoundCase { 512, 1 }, SoundCase { 4096, 1 }),
+                                             SoundCase { 1, 1 }, SoundCase { 37, 1 }, SoundCase { 512, 1 }, SoundCase { 4096, 1 },
+                                             SoundCase { 37, 2, true }, SoundCase { 512, 1, true }),
                           [] (const auto& info)
                           {
-                              return std::to_string (info.param.blockSize) + (info.param.channels == 1 ? "Mono" : "Stereo");
+                              return std::to_string (info.param.blockSize) + (info.param.channels == 1 ? "Mono" : "Stereo")
+                                   + (info.param.inPlace ? "InPlace" : "");
                           });
 
 TEST_F (ClapHosting, ParameterEventTakesEffectAtItsOwnFrame)

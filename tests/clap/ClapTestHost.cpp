@@ -324,13 +324,14 @@ ClapOutputEvents::ClapOutputEvents()
 }
 
 //==============================================================================
-ClapAudioBlock::ClapAudioBlock (int channels, int maxFrames)
+ClapAudioBlock::ClapAudioBlock (int channels, int maxFrames, bool inPlace)
     : input ((size_t) channels, std::vector<float> ((size_t) maxFrames, 0.0f)),
-      output ((size_t) channels, std::vector<float> ((size_t) maxFrames, 0.0f))
+      output ((size_t) channels, std::vector<float> ((size_t) maxFrames, 0.0f)),
+      processInPlace (inPlace)
 {
     for (int c = 0; c < channels; ++c)
     {
-        inputPointers.push_back (input[(size_t) c].data());
+        inputPointers.push_back (inPlace ? output[(size_t) c].data() : input[(size_t) c].data());
         outputPointers.push_back (output[(size_t) c].data());
     }
 
@@ -342,6 +343,10 @@ ClapAudioBlock::ClapAudioBlock (int channels, int maxFrames)
 
 const Clap::Process& ClapAudioBlock::prepare (std::uint32_t frames)
 {
+    if (processInPlace)
+        for (size_t c = 0; c < input.size(); ++c)
+            std::copy (input[c].begin(), input[c].begin() + frames, output[c].begin());
+
     process.steadyTime = steadyTime;
     steadyTime += frames;
     process.framesCount = frames;

@@ -137,12 +137,13 @@ private:
     Clap::OutputEvents list {};
 };
 
-// One main input and one main output of a given channel count, processed in
-// place or apart, with the event lists of the block.
+// One main input and one main output of a given channel count, with the event
+// lists of the block. In place, the host hands the same channels as input and
+// output: the input is copied there before each call.
 class ClapAudioBlock
 {
 public:
-    ClapAudioBlock (int channels, int maxFrames);
+    ClapAudioBlock (int channels, int maxFrames, bool inPlace = false);
 
     // The process record for the first frames of the buffers.
     const Clap::Process& prepare (std::uint32_t frames);
@@ -152,6 +153,7 @@ public:
     ClapOutputEvents outEvents;
 
 private:
+    bool processInPlace;
     std::vector<float*> inputPointers, outputPointers;
     Clap::AudioBuffer inputBuffer {}, outputBuffer {};
     Clap::Process process {};
