@@ -49,6 +49,18 @@ namespace
 }
 
 #if JUCE_WINDOWS
+ // As JUCE's own plug-in wrappers do: the module's handle, for its windows and
+ // resources, is known from the moment it is loaded.
+ extern "C" int __stdcall DllMain (void* instance, unsigned long reason, void*)
+ {
+     constexpr unsigned long processAttach = 1;
+
+     if (reason == processAttach)
+         juce::Process::setCurrentModuleInstanceHandle (instance);
+
+     return 1;
+ }
+
  #define KESTROVA_CLAP_EXPORT __declspec (dllexport)
 #else
  #define KESTROVA_CLAP_EXPORT __attribute__ ((visibility ("default")))
