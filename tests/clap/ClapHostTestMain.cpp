@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "ClapTestHost.h"
 #include "TemporaryHome.h"
+#include "X11HostSetup.h"
 
 int main (int argc, char** argv)
 {

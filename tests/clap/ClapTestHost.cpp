@@ -6,7 +6,6 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <dlfcn.h>
  #include <poll.h>
 #endif
 
@@ -34,29 +33,6 @@ ClapModule::~ClapModule()
         entry->deinit();
 
     library.close();
-}
-
-//==============================================================================
-void prepareX11AsAHostDoes()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    // Xlib stays loaded for the whole run, as in any X11 host: its caches stay
-    // reachable after the plug-ins' own handles are closed.
-    static void* const xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-
-    if (xlib == nullptr)
-        return;
-
-    using InitThreads = int (*)();
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto initThreads = reinterpret_cast<InitThreads> (::dlsym (xlib, "XInitThreads")))
-        initThreads();
-
-    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (xlib, "XSetErrorHandler")))
-        setErrorHandler ([] (void*, void*) { return 0; });
-   #endif
 }
 
 //==============================================================================

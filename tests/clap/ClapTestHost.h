@@ -25,12 +25,6 @@ private:
     bool initialised = false;
 };
 
-// What every X11 host does before it shows a plug-in's window: Xlib set up for
-// threads, and an X error handler that does not end the process (plug-ins built
-// on JUCE install none of their own). Call before any window exists; does
-// nothing where there is no X11.
-void prepareX11AsAHostDoes();
-
 // What a test host offers a plug-in on top of the always-present extensions.
 struct ClapHostFeatures
 {
