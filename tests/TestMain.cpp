@@ -3,12 +3,12 @@
 
 #include "TemporaryHome.h"
 #include "UpdateChecker.h"
-#include "X11ErrorHandling.h"
+#include "X11HostSetup.h"
 
 int main (int argc, char** argv)
 {
     useTemporaryHome ("kestrova-test-home");
-    handleX11ErrorsAsTheStandaloneShellDoes();
+    prepareX11AsAHostDoes();
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
 

@@ -2,12 +2,12 @@
 #include <juce_events/juce_events.h>
 
 #include "TemporaryHome.h"
-#include "X11ErrorHandling.h"
+#include "X11HostSetup.h"
 
 int main (int argc, char** argv)
 {
     useTemporaryHome ("kestrova-host-home");
-    handleX11ErrorsAsTheStandaloneShellDoes();
+    prepareX11AsAHostDoes();
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
