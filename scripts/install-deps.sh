@@ -16,6 +16,8 @@ packages=(
     xvfb
     xauth
     fonts-lato
+    libcurl4-gnutls-dev
+    openssl
 )
 
 missing=()

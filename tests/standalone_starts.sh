@@ -11,6 +11,12 @@ unset XDG_CONFIG_HOME
 # configuration folder: keep it inside the temporary home too.
 export XDG_CONFIG_DIRS="$HOME/system-config"
 
+# The update check has been done today: the program must not ask the maker's
+# update server from a test.
+gate="$HOME/.config/Orvandt Tonwerk/Kestrova"
+mkdir -p "$gate"
+printf '%d:::%d' "$(( 10#$(date +%j) - 1 ))" "$(( $(date +%Y) - 1900 ))" > "$gate/UpdateSettings.ini"
+
 "$program" &
 pid=$!
 sleep 4
