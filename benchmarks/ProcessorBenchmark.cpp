@@ -14,11 +14,12 @@
 
 #include "ParameterValueSource.h"
 #include "PluginProcessor.h"
+#include "SecondOfAudio.h"
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int framesPerSecond = 48000;
+    constexpr double sampleRate = SecondOfAudio::sampleRate;
+    constexpr int framesPerSecond = SecondOfAudio::framesPerSecond;
 
     std::unique_ptr<PluginProcessor> makeProcessor (int bufferSize)
     {
@@ -27,48 +28,19 @@ namespace
         return processor;
     }
 
-    // One second of audio, host buffer after host buffer. With noise the input
-    // is fresh each buffer; without, the buffer is cleared each time.
+    // One second of audio; with keepCrossfading a recompute is asked for
+    // before every buffer, so each crossfade is followed at once by the next.
     void processOneSecond (PluginProcessor& processor, juce::AudioBuffer<float>& buffer,
                            const juce::AudioBuffer<float>& source, bool withInput, bool keepCrossfading)
     {
-        juce::MidiBuffer midi;
-        const int bufferSize = buffer.getNumSamples();
-
-        for (int done = 0; done < framesPerSecond; done += bufferSize)
+        SecondOfAudio::process (processor, buffer, source, withInput, [&]
         {
-            // The last buffer of the second may be shorter.
-            const int frames = std::min (bufferSize, framesPerSecond - done);
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, frames);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                if (withInput)
-                    piece.copyFrom (c, 0, source, c, done, frames);
-                else
-                    piece.clear (c, 0, frames);
-            }
-
-            // Ask for a recompute before every buffer: each crossfade is
-            // followed at once by the next one.
             if (keepCrossfading)
                 processor.recomputeFlag = 1;
-
-            processor.processBlock (piece, midi);
-        }
+        });
     }
 
-    juce::AudioBuffer<float> noiseSource()
-    {
-        juce::AudioBuffer<float> source (2, framesPerSecond);
-        juce::Random random (42);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < source.getNumSamples(); ++i)
-                source.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.3f);
-
-        return source;
-    }
+    juce::AudioBuffer<float> noiseSource() { return SecondOfAudio::noiseSource(); }
 
     double residentMegabytes()
     {

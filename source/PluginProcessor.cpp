@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <optional>
+
 #include "KestrovaResources.h"
 #include "ParameterValueSource.h"
 #include "StateReplacement.h"
@@ -92,6 +94,13 @@ PluginProcessor::PluginProcessor()
         valueTreeState.addParameterListener (id, this);
 
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, "Orvandt Tonwerk", "Kestrova");
+
+    // Components may only be touched on the framework's message thread or
+    // under its lock. A VST3 host on Linux creates the processor on its own
+    // thread while the plug-in's message loop runs on another.
+    std::optional<juce::MessageManagerLock> messageManagerLock;
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        messageManagerLock.emplace();
 
     inputLabel = makeValueLabel ("label_input");
     densityLabel = makeValueLabel ("label_density");
@@ -214,10 +223,16 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's XML reader can loop forever on text that is not valid
+    // UTF-8: such a blob is refused whole. The text follows an 8-byte header.
+    if (data != nullptr && sizeInBytes > 8
+        && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, sizeInBytes - 8))
+        return;
+
     // Only a state document is taken; its root's case does not matter.
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase ("state"))
-            replaceStateKeepingUnnamedParameters (valueTreeState, juce::ValueTree::fromXml (*xml));
+            replaceStateKeepingUnnamedParameters (valueTreeState, stateTreeFromXml (*xml));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -538,8 +538,16 @@ INSTRUCTION_SET_CLONES void ReverbEngine::processPiece (float* left, float* righ
 
     if (levelSampleCount > levelHandOverFrames)
     {
-        const float input = (std::abs (inputLevelSum * 0.02f) + meter.previousInputLevel.load()) * 0.5f;
-        const float output = (std::abs (outputLevelSum * 0.02f) + meter.previousOutputLevel.load()) * 0.5f;
+        // Each level is the mean of the new sum and the previous level, so one
+        // stretch of non-finite samples (garbage from upstream) would stay in
+        // the meter for good: such a stretch keeps the previous level.
+        const auto smoothed = [] (float sum, float previous)
+        {
+            const float level = (std::abs (sum * 0.02f) + previous) * 0.5f;
+            return std::isfinite (level) ? level : previous;
+        };
+        const float input = smoothed (inputLevelSum, meter.previousInputLevel.load());
+        const float output = smoothed (outputLevelSum, meter.previousOutputLevel.load());
         meter.inputLevel.store (input);
         meter.previousInputLevel.store (input);
         meter.outputLevel.store (output);

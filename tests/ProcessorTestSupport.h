@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -45,6 +46,15 @@ namespace ProcessorTestSupport
         juce::AudioBuffer<float> buffer (channels, frames);
         buffer.clear();
         return buffer;
+    }
+
+    inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+        return true;
     }
 
     inline bool sameBits (const float* a, const float* b, int count)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "FrameworkAssertions.h"
 #include "TemporaryHome.h"
 #include "UpdateChecker.h"
 #include "X11HostSetup.h"
@@ -11,6 +12,7 @@ int main (int argc, char** argv)
     prepareX11AsAHostDoes();
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    const FrameworkAssertions assertions;
 
     // Nothing in the tests may reach the maker's update server: beside the
     // day gate holding today's date, point the check at a closed local port.

@@ -68,6 +68,11 @@ juce::PropertiesFile* WrappedPluginEditor::getScaleFactorFile()
     return applicationProperties.getCommonSettings (true);
 }
 
+void WrappedPluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
 void WrappedPluginEditor::resized()
 {
     const float factor = static_cast<float> (getWidth()) * 0.00125f;

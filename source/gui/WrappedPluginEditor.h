@@ -33,6 +33,10 @@ public:
 
     void resized() override;
 
+    // Plug-in wrappers mark the editor opaque, so it must paint its whole
+    // area: the panels cover it, up to a rounding sliver at the edges.
+    void paint (juce::Graphics& g) override;
+
     // The options of the window-scale properties file.
     static juce::PropertiesFile::Options windowScaleFileOptions();
 

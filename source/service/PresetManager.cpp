@@ -91,13 +91,20 @@ namespace Service
         if (presetName.isEmpty() || ! file.existsAsFile())
             return;
 
+        // The framework's XML reader can loop forever on text that is not
+        // valid UTF-8: such a file changes nothing.
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes)
+            || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+            return;
+
         juce::XmlDocument document (file);
         const auto xml = document.getDocumentElement();
 
         if (xml == nullptr)
             return;
 
-        auto tree = juce::ValueTree::fromXml (*xml);
+        auto tree = stateTreeFromXml (*xml);
         tree.setProperty (DEVICE_IP, deviceIpValue.getValue(), nullptr);
 
         if (deviceIpList.isValid())

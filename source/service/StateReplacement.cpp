@@ -24,3 +24,20 @@ void replaceStateKeepingUnnamedParameters (juce::AudioProcessorValueTreeState& v
 
     valueTreeState.replaceState (newState);
 }
+
+namespace
+{
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
+    }
+}
+
+juce::ValueTree stateTreeFromXml (juce::XmlElement& xml)
+{
+    removeTextElements (xml);
+    return juce::ValueTree::fromXml (xml);
+}

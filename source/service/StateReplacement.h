@@ -11,3 +11,7 @@
 // child without a value for it. Here that child is appended beforehand, with
 // the current value.)
 void replaceStateKeepingUnnamedParameters (juce::AudioProcessorValueTreeState& valueTreeState, juce::ValueTree newState);
+
+// The value tree of a state document. Text between the elements (a damaged
+// file's) has no place in a value tree and is left out.
+juce::ValueTree stateTreeFromXml (juce::XmlElement& xml);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "FrameworkAssertions.h"
 #include "TemporaryHome.h"
 #include "X11HostSetup.h"
 
@@ -10,5 +11,6 @@ int main (int argc, char** argv)
     prepareX11AsAHostDoes();
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    const FrameworkAssertions assertions;
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/fst/fst.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
 
@@ -48,6 +49,9 @@ namespace
 
             if (library != nullptr)
                 ::dlclose (library);
+
+            effect = nullptr;
+            library = nullptr;
         }
 
         t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
@@ -208,4 +212,41 @@ TEST_F (Vst2Hosting, ReportsTheReverbTailAndKeepsProcessingInStop)
     EXPECT_EQ (effect->flags & effFlagsNoSoundInStop, 0);
 
     dispatch (effMainsChanged, 0, 0);
+}
+
+// Hosts load and unload plug-in modules again and again in one process; any
+// window, timer or shared object the module leaves behind crashes the host
+// once the module's code is gone.
+TEST_F (Vst2Hosting, EditorAndModuleUnloadCleanlyTwentyTimes)
+{
+    juce::Component hostWindow;
+    hostWindow.setSize (1200, 900);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        ASSERT_NE (effect, nullptr);
+        ASSERT_NE (effect->flags & effFlagsHasEditor, 0);
+
+        dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch (effSetBlockSize, 0, 512);
+        dispatch (effMainsChanged, 0, 1);
+
+        ASSERT_NE (dispatch (effEditOpen, 0, 0, hostWindow.getWindowHandle()), 0);
+        for (int idle = 0; idle < 10; ++idle)
+        {
+            dispatch (effEditIdle);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        dispatch (effEditClose);
+        dispatch (effEditIdle);
+
+        dispatch (effMainsChanged, 0, 0);
+        TearDown();
+        EXPECT_EQ (::dlopen (KESTROVA_VST2_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed loaded";
+
+        SetUp();
+    }
 }

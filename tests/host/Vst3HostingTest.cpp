@@ -251,3 +251,55 @@ TEST_F (Vst3Hosting, ReportsTheReverbTail)
 
     instance->releaseResources();
 }
+
+namespace
+{
+    bool vst3ModuleLoaded()
+    {
+        void* handle = ::dlopen (KESTROVA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+            ::dlclose (handle);
+
+        return handle != nullptr;
+    }
+}
+
+// Hosts load and unload plug-in modules again and again in one process; any
+// window, timer or shared object the module leaves behind crashes the host
+// once the module's code is gone.
+TEST (Vst3ModuleUnload, EditorAndModuleUnloadCleanlyTwentyTimes)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        {
+            juce::String error;
+            auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+            ASSERT_NE (instance, nullptr) << error;
+            instance->prepareToPlay (48000.0, 512);
+
+            {
+                std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+                ASSERT_NE (editor, nullptr);
+                EXPECT_GT (editor->getWidth(), 0);
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                messageManager->runDispatchLoopUntil (50);
+            }
+
+            messageManager->runDispatchLoopUntil (10);
+            instance->releaseResources();
+        }
+
+        // The hosting side keeps every module it opened until it shuts down;
+        // letting it go now closes the module.
+        juce::DeletedAtShutdown::deleteAll();
+        EXPECT_FALSE (vst3ModuleLoaded()) << "the module stayed loaded";
+    }
+}
