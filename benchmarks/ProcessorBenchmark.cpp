@@ -12,6 +12,11 @@
 #include <fstream>
 #include <string>
 
+#if defined(_WIN32)
+ #include <windows.h>
+ #include <psapi.h>
+#endif
+
 #include "ParameterValueSource.h"
 #include "PluginProcessor.h"
 
@@ -72,6 +77,13 @@ namespace
 
     double residentMegabytes()
     {
+       #if defined(_WIN32)
+        PROCESS_MEMORY_COUNTERS counters {};
+        if (::GetProcessMemoryInfo (::GetCurrentProcess(), &counters, sizeof (counters)))
+            return static_cast<double> (counters.WorkingSetSize) / (1024.0 * 1024.0);
+
+        return 0.0;
+       #else
         std::ifstream status ("/proc/self/status");
 
         for (std::string line; std::getline (status, line);)
@@ -79,6 +91,7 @@ namespace
                 return std::atof (line.c_str() + 6) / 1024.0;
 
         return 0.0;
+       #endif
     }
 
     void liveAudio (benchmark::State& state, bool crossfading)
@@ -178,11 +191,15 @@ BENCHMARK (BM_ResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+   #if ! defined(_WIN32)
     // The processor reads and writes below the user's application-data
-    // folder; measure in a home folder of our own.
+    // folder; measure in a home folder of our own. (Windows answers those
+    // folders from the user's profile: there it uses the user's own, as the
+    // plug-in does.)
     std::string home = "/tmp/kestrova-benchmark-home-XXXXXX";
     if (::mkdtemp (home.data()) != nullptr)
         ::setenv ("HOME", home.c_str(), 1);
+   #endif
 
     const juce::ScopedJuceInitialiser_GUI juce;
 

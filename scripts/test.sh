@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs all tests.
+# Installs what is missing, builds everything and runs all tests: the Linux
+# build's, then the Windows build's under Wine (KESTROVA_WINDOWS=0 leaves the
+# Windows build out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +14,8 @@ if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run -a "${run[@]}")
 fi
 "${run[@]}"
+
+if [ "${KESTROVA_WINDOWS:-1}" != 0 ]; then
+    scripts/build-windows.sh
+    scripts/test-windows.sh
+fi

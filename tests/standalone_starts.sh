@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Starts the standalone program in a home of its own, lets it run for a few
-# seconds and checks that it is still alive. Needs an X display (Xvfb will do).
+# Starts the standalone program (the command line given: the program, or a
+# runner and the program) in a home of its own, lets it run for a few seconds
+# and checks that it is still alive. Needs an X display (Xvfb will do).
 set -u
-program=$1
 
 HOME=$(mktemp -d)
 export HOME
 unset XDG_CONFIG_HOME
 
-"$program" &
+"$@" &
 pid=$!
 sleep 4
 

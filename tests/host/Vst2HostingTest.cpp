@@ -2,13 +2,17 @@
 
 #include <pluginterfaces/fst/fst.h>
 
-#include <dlfcn.h>
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <string>
 
-// Loads the VST2 library the way a host does: dlopen, the VSTPluginMain entry
-// with a host callback, then the effect's dispatcher.
+// Loads the VST2 library the way a host does: the system's library loader, the
+// VSTPluginMain entry with a host callback, then the effect's dispatcher.
 namespace
 {
     using EntryPoint = AEffect* (*) (audioMasterCallback);
@@ -26,10 +30,17 @@ namespace
     protected:
         void SetUp() override
         {
+           #if defined(_WIN32)
+            library = ::LoadLibraryA (KESTROVA_VST2_LIBRARY);
+            ASSERT_NE (library, nullptr) << "LoadLibrary failed with error " << ::GetLastError();
+
+            auto entry = reinterpret_cast<EntryPoint> (::GetProcAddress (library, "VSTPluginMain"));
+           #else
             library = ::dlopen (KESTROVA_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE (library, nullptr) << ::dlerror();
 
             auto entry = reinterpret_cast<EntryPoint> (::dlsym (library, "VSTPluginMain"));
+           #endif
             ASSERT_NE (entry, nullptr) << "no VSTPluginMain";
 
             effect = entry (hostCallback);
@@ -43,7 +54,13 @@ namespace
                 dispatch (effClose);
 
             if (library != nullptr)
+            {
+               #if defined(_WIN32)
+                ::FreeLibrary (library);
+               #else
                 ::dlclose (library);
+               #endif
+            }
         }
 
         t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
@@ -58,7 +75,11 @@ namespace
             return buffer;
         }
 
+       #if defined(_WIN32)
+        HMODULE library = nullptr;
+       #else
         void* library = nullptr;
+       #endif
         AEffect* effect = nullptr;
     };
 }

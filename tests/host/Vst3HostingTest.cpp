@@ -16,8 +16,16 @@ namespace
         {
             ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
 
+            // JUCE's Windows host loads the module file inside the bundle; its
+            // other hosts take the bundle folder.
+           #if JUCE_WINDOWS
+            const auto pluginPath = juce::File (KESTROVA_VST3_BINARY).getFullPathName();
+           #else
+            const auto pluginPath = vst3Bundle().getFullPathName();
+           #endif
+
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+            format.findAllTypesForFile (found, pluginPath);
             ASSERT_EQ (found.size(), 1);
             description = *found[0];
 
