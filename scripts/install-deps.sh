@@ -7,6 +7,7 @@ packages=(
     build-essential
     cmake
     pkg-config
+    patch
     python3
     juce-modules-source
     fst-dev
@@ -14,6 +15,7 @@ packages=(
     libbenchmark-dev
     xvfb
     xauth
+    fonts-lato
     # The Windows build: MinGW-w64 cross compilers, and Wine to run the tests.
     g++-mingw-w64-x86-64-posix
     gcc-mingw-w64-x86-64-posix

@@ -178,7 +178,13 @@ void PluginProcessor::processReverbBlock (const float* input, float* output)
     reverbEngine->processReverbBlock (input, output, makeParameterSource (*this), getSampleRate());
 }
 
-double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+// The lines' ringing at the current room, after the pre-delay. Hosts ask on
+// any thread; both values are atomics.
+double PluginProcessor::getTailLengthSeconds() const
+{
+    const double preDelaySeconds = juce::jlimit (0.0, 0.32, static_cast<double> (preDelayParameter->get()) * 0.001);
+    return reverbEngine->decaySeconds.load() + preDelaySeconds;
+}
 bool PluginProcessor::acceptsMidi() const { return false; }
 bool PluginProcessor::producesMidi() const { return false; }
 

@@ -1,5 +1,7 @@
 #include "ReverbEngine.h"
 
+#include "DecayTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -283,6 +285,7 @@ void ReverbEngine::updateTargetCoefficients (double sampleRate) noexcept
     captureFadeOutDelays();
 
     computeLineCoefficients (sampleRate, false, targetCoefficients);
+    publishDecayTime (targetCoefficients, sampleRate);
     newTargetsReady = 1;
 }
 
@@ -292,13 +295,29 @@ void ReverbEngine::initialiseCoefficients (double sampleRate) noexcept
     std::copy (std::begin (rightSigns), std::end (rightSigns), outputSignRight);
 
     if (! isUsableSampleRate (sampleRate))
+    {
         currentCoefficients = LineCoefficients {};
+
+        // Hosts ask for the tail before they give a sample rate: answer with
+        // the room at the rate the tap tables are made for.
+        LineCoefficients atTableRate;
+        computeLineCoefficients (44100.0, true, atTableRate);
+        publishDecayTime (atTableRate, 44100.0);
+    }
     else
+    {
         computeLineCoefficients (sampleRate, true, currentCoefficients);
+        publishDecayTime (currentCoefficients, sampleRate);
+    }
 
     captureFadeOutDelays();
 
     refreshTapDistances();
+}
+
+void ReverbEngine::publishDecayTime (const LineCoefficients& lines, double sampleRate) noexcept
+{
+    decaySeconds.store (DecayTime::samplesToFall120dB (lines, densityFactor) / sampleRate);
 }
 
 void ReverbEngine::captureFadeOutDelays() noexcept

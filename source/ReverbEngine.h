@@ -74,6 +74,11 @@ public:
     float lowReverbTime = 0.0f;
     float densityFactor = 0.0f;
 
+    // Seconds in which the lines' ringing falls by 120 dB with the coefficient
+    // set of the last recompute. Written by the recompute, read from any thread.
+    std::atomic<double> decaySeconds { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
+
     // Coefficient sets and crossfade.
     LineCoefficients currentCoefficients;
     LineCoefficients targetCoefficients;
@@ -105,6 +110,7 @@ private:
     void runReverbBlock (const float* input, float* output,
                          const ReverbParameterSource& parameters, double sampleRate) noexcept;
     void refreshTapDistances() noexcept;
+    void publishDecayTime (const LineCoefficients& lines, double sampleRate) noexcept;
     void captureFadeOutDelays() noexcept;
     void readTaps (float fraction) noexcept;
     void runLineNetwork (const float* left, const float* right) noexcept;

@@ -6,6 +6,8 @@
 #include "TestHelpers.h"
 #include "TextFileStore.h"
 
+#include <locale>
+
 namespace
 {
     class GuiSettingsFile : public ::testing::Test
@@ -35,6 +37,15 @@ namespace
         Settings settings;
         GlobalData globalData { &settings };
         TextFileStore store { &globalData, &settings };
+    };
+
+    // Number punctuation of a host that groups thousands with "." and writes
+    // "," as the decimal point.
+    struct DotGroupedNumbers : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
     };
 
     const std::string defaultFileText = "Size = 0.1;\r\nKnob Resolution = 0;\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n";
@@ -189,4 +200,21 @@ TEST_F (GuiSettingsFile, ProcessorConstructsOverAnUnreadableFile)
 
     EXPECT_EQ (processor.globalData->guiSize, 0.1f);
     EXPECT_EQ (readSettingsFile(), defaultFileText);
+}
+
+TEST_F (GuiSettingsFile, WholeNumbersReadTheSameUnderAHostLocaleThatGroupsWithDots)
+{
+    writeSettingsFile ("Size = 1.5;\nKnob Resolution = 2.7;\nFPS = 60.000;\nZeroPreset = 0;\n");
+
+    // The host has set its own locale for the whole process before it loads
+    // the effect.
+    const auto hostLocale = std::locale (std::locale::classic(), new DotGroupedNumbers);
+    const juce::ScopeGuard restoreLocale { [previous = std::locale::global (hostLocale)] { std::locale::global (previous); } };
+
+    PluginProcessor processor;
+
+    EXPECT_EQ (processor.globalData->knobResolution, 2.0f);
+    EXPECT_EQ (processor.globalData->fps, 60);
+    EXPECT_EQ (processor.globalData->guiSize, 1.5f);
+    EXPECT_FALSE (processor.globalData->zeroPreset);
 }

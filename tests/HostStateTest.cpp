@@ -96,6 +96,32 @@ TEST (HostState, RootComparedWithoutCase)
     EXPECT_EQ (processor.presetManager->currentPresetName.toString(), "Upper");
 }
 
+TEST (HostState, BlobNamingSomeParametersLeavesTheOthersAlone)
+{
+    PluginProcessor processor;
+    const std::pair<const char*, float> before[] = {
+        { "input", 0.3f }, { "pre-delay", 45.0f }, { "size", 0.6f }, { "density", 0.1f },
+        { "decay", 0.7f }, { "mix", 0.2f }, { "output", 0.8f }, { "bypass", 1.0f },
+    };
+
+    for (const auto& [id, value] : before)
+        setParameter (processor, id, value);
+
+    std::map<juce::String, float> expected;
+
+    for (const auto* id : parameterIds)
+        expected[id] = parameterValue (processor, id);
+
+    expected["size"] = 0.9f;
+    expected["mix"] = 0.75f;
+
+    const auto blob = blobOf ("<state><PARAM id=\"size\" value=\"0.9\"/><PARAM id=\"mix\" value=\"0.75\"/></state>");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    for (const auto* id : parameterIds)
+        EXPECT_FLOAT_EQ (parameterValue (processor, id), expected[id]) << id;
+}
+
 TEST (HostState, UnusableBlobsChangeNothing)
 {
     PluginProcessor processor;

@@ -270,6 +270,43 @@ TEST (ProcessBlock, EmptyBufferStillRecomputesUnlessBypassed)
     EXPECT_EQ (engine.newTargetsReady, 1);
 }
 
+TEST (ProcessBlock, RoomChangeDuringACrossfadeWaitsForItsEnd)
+{
+    // What a size of 0.5 gives when it is in place from the first callback.
+    const auto reference = makeProcessor (44100.0);
+    *reference->sizeParameter = 0.5f;
+    auto referenceBuffer = silence (2, 512);
+    process (*reference, referenceBuffer);
+    const auto& wanted = reference->reverbEngine->currentCoefficients;
+
+    // The first callback starts the crossfade to the default room; the knob is
+    // turned while it runs.
+    const auto processor = makeProcessor (44100.0);
+    auto& engine = *processor->reverbEngine;
+    auto first = noise (2, 512, 1);
+    process (*processor, first);
+    ASSERT_GT (engine.crossfadeCounter, 0.0f);
+    ASSERT_NE (std::memcmp (&engine.currentCoefficients, &wanted, sizeof wanted), 0);
+    const auto defaultRoom = engine.currentCoefficients;
+
+    *processor->sizeParameter = 0.5f;
+
+    for (int callback = 0; engine.crossfadeCounter > 0.0f; ++callback)
+    {
+        ASSERT_LT (callback, 200) << "the crossfade never ends";
+        auto buffer = noise (2, 512, 2 + callback);
+        process (*processor, buffer);
+        ASSERT_EQ (processor->recomputeFlag.load(), 1) << "callback " << callback;
+        ASSERT_EQ (std::memcmp (&engine.currentCoefficients, &defaultRoom, sizeof defaultRoom), 0) << "callback " << callback;
+    }
+
+    auto after = noise (2, 512, 999);
+    process (*processor, after);
+    EXPECT_EQ (processor->recomputeFlag.load(), 0);
+    EXPECT_EQ (std::memcmp (&engine.currentCoefficients, &wanted, sizeof wanted), 0);
+    EXPECT_GT (engine.crossfadeCounter, 0.0f);
+}
+
 TEST (ProcessBlock, LevelsReachTheMeterAfterMoreThan2000Frames)
 {
     // A constant 0.5 in both channels, gains 1; a second processor runs at the

@@ -10,7 +10,9 @@ TEST (ProcessorBasics, FixedAnswersToTheHost)
     EXPECT_EQ (processor.getName(), "Kestrova");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    // Hosts read the tail before they prepare the processor: a reverb must not say 0.
+    EXPECT_GT (processor.getTailLengthSeconds(), 1.0);
+    EXPECT_LT (processor.getTailLengthSeconds(), 60.0);
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());

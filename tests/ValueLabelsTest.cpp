@@ -129,6 +129,32 @@ TEST (ValueLabels, OrderOfLabelUpdatesAndRecomputeFlags)
     }
 }
 
+TEST (ValueLabels, DecayTurnedAloneShowsItsOwnDecayTime)
+{
+    // Size and density stay where they are while only the Decay knob moves;
+    // the decay time must come from the new decay with the size and density
+    // in their own places.
+    const struct { float size; float density; float decay; const char* text; } rows[] = {
+        { 0.833f, 0.5f, 0.6f, "11.90" },
+        { 0.5f, 0.2f, 0.25f, "0.90" },
+        { 0.4f, 0.7f, 0.75f, "27.99" },
+    };
+
+    PluginProcessor processor;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (::testing::Message() << "decay " << row.decay);
+        setParameter (processor, "size", row.size);
+        setParameter (processor, "density", row.density);
+        deliverPostedMessages();
+
+        setParameter (processor, "decay", row.decay);
+        deliverPostedMessages();
+        EXPECT_EQ (processor.decayLabel->getText(), juce::String (row.text));
+    }
+}
+
 TEST (ValueLabels, AutomationFromAnotherThreadReachesTheLabels)
 {
     PluginProcessor processor;

@@ -10,6 +10,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include "AllocationCounter.h"
+ #include "HostBlockPlan.h"
+#endif
 
 // Loads the VST2 library the way a host does: the system's library loader, the
 // VSTPluginMain entry with a host callback, then the effect's dispatcher.
@@ -126,6 +132,106 @@ TEST_F (Vst2Hosting, ProcessesStereoInPlaceOfTheHost)
 
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (outLeft[i], 0.0f);
+
+    dispatch (effMainsChanged, 0, 0);
+}
+
+namespace
+{
+    // A one-speaker or two-speaker arrangement as a host passes it.
+    struct Arrangement
+    {
+        explicit Arrangement (int channels)
+        {
+            get()->type = channels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
+            get()->numChannels = channels;
+        }
+
+        t_fstSpeakerArrangement* get() { return reinterpret_cast<t_fstSpeakerArrangement*> (storage); }
+
+        alignas (t_fstSpeakerArrangement) unsigned char storage[sizeof (t_fstSpeakerArrangement)
+                                                                + 2 * sizeof (t_fstSpeakerProperties)] {};
+    };
+}
+
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+TEST_F (Vst2Hosting, AllocationCounterSeesThePluginsOwnAllocations)
+{
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (::dlsym (library, "VSTPluginMain")));
+
+    void* chunk = nullptr;
+    const auto counts = AllocationCounter::count ([&] { dispatch (effGetChunk, 0, 0, &chunk); });
+    EXPECT_NE (chunk, nullptr);
+    EXPECT_GT (counts.pluginAllocations, 0);
+}
+
+TEST_F (Vst2Hosting, ProcessAndHostParameterChangesNeitherAllocateNorFree)
+{
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (::dlsym (library, "VSTPluginMain")));
+
+    constexpr int maximumFrames = 4096;
+
+    for (const int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels == 2 ? "stereo" : "mono");
+        dispatch (effMainsChanged, 0, 0);
+        Arrangement in (channels), out (channels);
+        ASSERT_EQ (dispatch (effSetSpeakerArrangement, 0, (t_fstPtrInt) in.get(), out.get()), 1);
+        dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch (effSetBlockSize, 0, maximumFrames);
+        dispatch (effMainsChanged, 0, 1);
+
+        std::vector<float> inputs ((std::size_t) (channels * maximumFrames)), outputs (inputs.size());
+        float* inputChannels[] = { inputs.data(), inputs.data() + maximumFrames };
+        float* outputChannels[] = { outputs.data(), outputs.data() + maximumFrames };
+        std::uint32_t noise = 1;
+
+        int block = 0;
+        for (const auto& step : hostBlockPlan (1000, maximumFrames, effect->numParams, (std::uint32_t) channels))
+        {
+            for (auto& sample : inputs)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                sample = (float) (noise >> 8) / 8388608.0f - 1.0f;
+            }
+
+            // Hosts may set parameters from their audio thread.
+            const auto counts = AllocationCounter::count ([&]
+            {
+                if (step.parameterIndex >= 0)
+                    effect->setParameter (effect, step.parameterIndex, step.parameterValue);
+
+                effect->processReplacing (effect, inputChannels, outputChannels, step.frames);
+            });
+            ASSERT_EQ (counts.allocations, 0) << "block " << block << ", " << step.frames << " frames";
+            ASSERT_EQ (counts.releases, 0) << "block " << block << ", " << step.frames << " frames";
+            ++block;
+        }
+    }
+
+    dispatch (effMainsChanged, 0, 0);
+}
+
+#endif
+
+TEST_F (Vst2Hosting, ReportsTheReverbTailAndKeepsProcessingInStop)
+{
+    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch (effSetBlockSize, 0, 512);
+    dispatch (effMainsChanged, 0, 1);
+
+    // In samples at the current rate. The clean-room header has not confirmed
+    // this opcode's number and marks it deprecated; the wrapper answers to the
+    // same constant.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const auto tailSamples = dispatch (effGetTailSize);
+   #pragma GCC diagnostic pop
+    EXPECT_GT (tailSamples, 48000);
+    EXPECT_LT (tailSamples, 60 * 48000);
+
+    // A plug-in without this flag keeps receiving audio after the input stops.
+    EXPECT_EQ (effect->flags & effFlagsNoSoundInStop, 0);
 
     dispatch (effMainsChanged, 0, 0);
 }

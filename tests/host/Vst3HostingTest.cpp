@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include <dlfcn.h>
+
+ #include "AllocationCounter.h"
+ #include "HostBlockPlan.h"
+#endif
+
 namespace
 {
     // The bundle folder: <bundle>/Contents/<architecture>/<binary>.
@@ -99,4 +106,86 @@ TEST_F (Vst3Hosting, ProcessesABlockAndRoundTripsItsState)
     instance->getStateInformation (state);
     EXPECT_GT (state.getSize(), 8u);
     instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+namespace
+{
+    // Any address inside the loaded VST3 binary.
+    const void* vst3ModuleAddress()
+    {
+        void* handle = ::dlopen (KESTROVA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr)
+            return nullptr;
+
+        const void* entry = ::dlsym (handle, "GetPluginFactory");
+        ::dlclose (handle);
+        return entry;
+    }
+}
+
+TEST_F (Vst3Hosting, AllocationCounterSeesThePluginsOwnAllocations)
+{
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
+
+    // Writing the state builds an XML tree inside the plug-in.
+    juce::MemoryBlock state;
+    const auto counts = AllocationCounter::count ([&] { instance->getStateInformation (state); });
+    EXPECT_GT (counts.pluginAllocations, 0);
+    EXPECT_GT (counts.pluginReleases, 0);
+}
+
+TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
+{
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
+
+    constexpr int maximumFrames = 4096;
+    auto& parameters = instance->getParameters();
+
+    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        SCOPED_TRACE (set.getDescription().toStdString());
+        instance->releaseResources();
+        ASSERT_TRUE (instance->setBusesLayout (layoutOf (set, set)));
+        instance->prepareToPlay (48000.0, maximumFrames);
+
+        const int channels = set.size();
+        juce::AudioBuffer<float> storage (channels, maximumFrames);
+        juce::MidiBuffer midi;
+        juce::Random random (channels);
+
+        int block = 0;
+        for (const auto& step : hostBlockPlan (1000, maximumFrames, parameters.size(), (std::uint32_t) channels))
+        {
+            if (step.parameterIndex >= 0)
+                parameters[step.parameterIndex]->setValueNotifyingHost (step.parameterValue);
+
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), channels, step.frames);
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < step.frames; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+            // The hosting side may allocate on its own account; what counts is the plug-in.
+            const auto counts = AllocationCounter::count ([&] { instance->processBlock (buffer, midi); });
+            ASSERT_EQ (counts.pluginAllocations, 0) << "block " << block << ", " << step.frames << " frames";
+            ASSERT_EQ (counts.pluginReleases, 0) << "block " << block << ", " << step.frames << " frames";
+            ++block;
+        }
+    }
+
+    instance->releaseResources();
+}
+
+#endif
+
+TEST_F (Vst3Hosting, ReportsTheReverbTail)
+{
+    instance->prepareToPlay (48000.0, 512);
+
+    // The hosting side reads the plug-in's tail samples and divides by the rate.
+    const double tail = instance->getTailLengthSeconds();
+    EXPECT_GT (tail, 1.0);
+    EXPECT_LT (tail, 60.0);
+
+    instance->releaseResources();
 }
