@@ -4,6 +4,7 @@
 #include "ParameterValueSource.h"
 #include "StateReplacement.h"
 #include "ValueLabelText.h"
+#include "WrappedPluginEditor.h"
 
 namespace
 {
@@ -192,7 +193,9 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const { ret
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WrappedPluginEditor (*this, globalData.get(), settings.get(), roundMeter.get(),
+                                    inputLabel.get(), densityLabel.get(), preDelayLabel.get(), sizeLabel.get(),
+                                    decayLabel.get(), mixLabel.get(), outputLabel.get(), bypassButton.get());
 }
 
 bool PluginProcessor::hasEditor() const { return true; }

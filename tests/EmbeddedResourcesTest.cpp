@@ -21,8 +21,6 @@ namespace
         { "knob strip", KestrovaResources::knob_strip_png, KestrovaResources::knob_strip_pngSize, 128, 256 * 128 },
         { "background", KestrovaResources::background_png, KestrovaResources::background_pngSize, 1600, 356 },
         { "about logo", KestrovaResources::about_logo_png, KestrovaResources::about_logo_pngSize, 2000, 282 },
-        { "bypass lamp lit", KestrovaResources::bypass_off_png, KestrovaResources::bypass_off_pngSize, 250, 250 },
-        { "bypass lamp unlit", KestrovaResources::bypass_on_png, KestrovaResources::bypass_on_pngSize, 250, 250 },
     };
 }
 
@@ -51,13 +49,4 @@ TEST (EmbeddedResources, KnobStripIsTransparentOutsideTheKnobAndDrawsEveryFrame)
         EXPECT_EQ (strip.getPixelAt (127, top + 127).getAlpha(), 0) << "frame " << frame;
         EXPECT_EQ (strip.getPixelAt (64, top + 64).getAlpha(), 255) << "frame " << frame;
     }
-}
-
-TEST (EmbeddedResources, FontLoadsAsATypefaceWithAName)
-{
-    const auto typeface = juce::Typeface::createSystemTypefaceFor (KestrovaResources::kestrova_font_ttf,
-                                                                   (size_t) KestrovaResources::kestrova_font_ttfSize);
-    ASSERT_NE (typeface, nullptr);
-    EXPECT_FALSE (typeface->getName().isEmpty());
-    EXPECT_GT (juce::Font (typeface).withHeight (8.45f).getStringWidthFloat ("0.50"), 0.0f);
 }

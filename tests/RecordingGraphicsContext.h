@@ -5,7 +5,8 @@
 #include <vector>
 
 // A graphics context that draws nothing and records every filled path with the
-// colour it was filled with, so that a test sees what a paint routine drew.
+// colour it was filled with, and every image with the transform it was drawn
+// through, so that a test sees what a paint routine drew.
 class RecordingGraphicsContext : public juce::LowLevelGraphicsContext
 {
 public:
@@ -15,7 +16,14 @@ public:
         juce::Path path;
     };
 
+    struct DrawnImage
+    {
+        juce::Image image;
+        juce::AffineTransform transform;
+    };
+
     std::vector<FilledPath> filledPaths;
+    std::vector<DrawnImage> drawnImages;
 
     bool isVectorDevice() const override { return true; }
     void setOrigin (juce::Point<int>) override {}
@@ -45,7 +53,10 @@ public:
         copy.applyTransform (transform);
         filledPaths.push_back ({ colour, copy });
     }
-    void drawImage (const juce::Image&, const juce::AffineTransform&) override { ++otherDrawings; }
+    void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
+    {
+        drawnImages.push_back ({ image, transform });
+    }
     void drawLine (const juce::Line<float>&) override { ++otherDrawings; }
     void setFont (const juce::Font& newFont) override { font = newFont; }
     const juce::Font& getFont() override { return font; }

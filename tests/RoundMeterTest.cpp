@@ -23,6 +23,7 @@ namespace
         juce::Graphics g (context);
         meter.paint (g);
         EXPECT_EQ (context.otherDrawings, 0);
+        EXPECT_TRUE (context.drawnImages.empty());
 
         std::vector<Ring> rings;
         for (const auto& filled : context.filledPaths)

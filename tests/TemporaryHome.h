@@ -8,14 +8,17 @@
  #include <windows.h>
 #endif
 
-// The effect writes below the user's application-data and Documents folders.
-// Test programs must never touch the real user's files. Call before the
+// The effect writes below the user's application-data and Documents folders,
+// and below the system's configuration folder (the window-scale file common to
+// all users, which a test running as root could otherwise write). Test programs
+// run in a home folder of their own, with the system folder inside it, so that
+// the real user's and the system's files are never touched. Call before the
 // framework starts.
 //
-// On Linux the program moves into a home folder of its own. On Windows the
-// shell answers those folders from the user's profile whatever the
-// environment says, so the programs run only under Wine, whose whole user
-// profile lives in the throw-away Wine prefix of the test run.
+// On Windows the shell answers those folders from the user's profile whatever
+// the environment says, so there the programs run only under Wine, whose whole
+// user profile and system folders live in the throw-away Wine prefix of the
+// test run.
 inline void useTemporaryHome (const char* prefix)
 {
    #if defined(_WIN32)
@@ -34,5 +37,6 @@ inline void useTemporaryHome (const char* prefix)
 
     ::setenv ("HOME", pattern.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+    ::setenv ("XDG_CONFIG_DIRS", (pattern + "/system-config").c_str(), 1);
    #endif
 }

@@ -7,9 +7,22 @@ set -u
 HOME=$(mktemp -d)
 export HOME
 unset XDG_CONFIG_HOME
+# The window-scale file common to all users goes below the system's
+# configuration folder: keep it inside the temporary home too.
+export XDG_CONFIG_DIRS="$HOME/system-config"
+
+# A runner (Wine) may first have to set itself up: it touches this file when it
+# starts the program, and the few seconds count from then.
+started="$HOME/program-started"
+export KESTROVA_STARTED_FILE="$started"
 
 "$@" &
 pid=$!
+if [ $# -gt 1 ]; then
+    while [ ! -e "$started" ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+    done
+fi
 sleep 4
 
 if kill -0 "$pid" 2>/dev/null; then

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
  #include <dlfcn.h>
 
@@ -106,6 +109,79 @@ TEST_F (Vst3Hosting, ProcessesABlockAndRoundTripsItsState)
     instance->getStateInformation (state);
     EXPECT_GT (state.getSize(), 8u);
     instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+// A host opens the effect's window, puts it on the screen, resizes it and
+// closes it again, several times over, while its audio thread keeps running.
+TEST_F (Vst3Hosting, EditorOpensResizesAndClosesWhileAudioRuns)
+{
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        while (running.load())
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+            instance->processBlock (buffer, midi);
+            blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto runMessages = [] (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    };
+
+    int lastWidth = 0;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+
+        // The first opening has the design size, later ones the size last seen.
+        if (round == 0)
+        {
+            EXPECT_EQ (editor->getWidth(), 800);
+            EXPECT_EQ (editor->getHeight(), 210);
+        }
+        else
+        {
+            EXPECT_EQ (editor->getWidth(), lastWidth) << "round " << round;
+        }
+
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        runMessages (300);
+
+        // The effect keeps its aspect ratio: the width it settles on may differ
+        // from the one asked for by a pixel or two.
+        editor->setSize (1000 + 100 * round, (1000 + 100 * round) * 210 / 800);
+        runMessages (300);
+        EXPECT_NEAR (editor->getWidth(), 1000 + 100 * round, 2) << "round " << round;
+        lastWidth = editor->getWidth();
+
+        editor.reset();
+        runMessages (100);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    instance->releaseResources();
 }
 
 #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS

@@ -1,0 +1,8 @@
+#include "CustomFontLookAndFeel.h"
+
+#include "CustomFont.h"
+
+CustomFontLookAndFeel::CustomFontLookAndFeel()
+{
+    setDefaultSansSerifTypeface (getCustomFont().getTypefacePtr());
+}

@@ -1,0 +1,85 @@
+#include "WrappedPluginEditor.h"
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr const char* scaleFactorKey = "scaleFactor";
+}
+
+WrappedPluginEditor::WrappedPluginEditor (PluginProcessor& processor, GlobalData* globalData, Settings* settings,
+                                          RoundMeter* roundMeter,
+                                          juce::Label* inputLabel, juce::Label* densityLabel, juce::Label* preDelayLabel,
+                                          juce::Label* sizeLabel, juce::Label* decayLabel, juce::Label* mixLabel,
+                                          juce::Label* outputLabel, juce::DrawableButton* bypassButton)
+    : juce::AudioProcessorEditor (processor),
+      pluginEditor (processor, globalData, settings, roundMeter, inputLabel, densityLabel, preDelayLabel,
+                    sizeLabel, decayLabel, mixLabel, outputLabel, bypassButton),
+      presetPanel (*processor.presetManager)
+{
+    addAndMakeVisible (presetPanel);
+    addAndMakeVisible (pluginEditor);
+
+    applicationProperties.setStorageParameters (windowScaleFileOptions());
+
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio (static_cast<double> (designWidth) / static_cast<double> (designHeight));
+
+    double factor = 1.0;
+
+    if (auto* file = getScaleFactorFile())
+        factor = file->getDoubleValue (scaleFactorKey, 1.0);
+
+    // A damaged or hand-edited file must not open a window of no size or of
+    // an enormous one.
+    if (! std::isfinite (factor) || factor < minimumScaleFactor || factor > maximumScaleFactor)
+        factor = 1.0;
+
+    setResizable (true, true);
+
+    // The factor was stored as width / 800 in single precision: the width is
+    // rounded back, not truncated, or a window would open a pixel narrower than
+    // it closed, and shrink a little more with every opening.
+    setSize (juce::roundToInt (designWidth * factor), static_cast<int> (designHeight * factor));
+}
+
+WrappedPluginEditor::~WrappedPluginEditor() = default;
+
+juce::PropertiesFile::Options WrappedPluginEditor::windowScaleFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Kestrova";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::PropertiesFile* WrappedPluginEditor::getScaleFactorFile()
+{
+    return applicationProperties.getCommonSettings (true);
+}
+
+void WrappedPluginEditor::resized()
+{
+    const float factor = static_cast<float> (getWidth()) * 0.00125f;
+
+    if (auto* file = getScaleFactorFile())
+        file->setValue (scaleFactorKey, static_cast<double> (factor));
+
+    const auto scale = juce::AffineTransform::scale (factor);
+
+    presetPanel.setTransform (scale);
+    presetPanel.setBounds (0, 0, designWidth, presetBarHeight);
+
+    pluginEditor.setTransform (scale);
+    pluginEditor.setBounds (0, presetBarHeight, designWidth, PluginEditor::panelHeight);
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "CustomFont.h"
+#include "PluginEditor.h"
+#include "TestHelpers.h"
+
+namespace
+{
+    std::unique_ptr<PluginEditor> openPanel (PluginProcessor& p)
+    {
+        return std::make_unique<PluginEditor> (p, p.globalData.get(), p.settings.get(), p.roundMeter.get(),
+                                               p.inputLabel.get(), p.densityLabel.get(), p.preDelayLabel.get(),
+                                               p.sizeLabel.get(), p.decayLabel.get(), p.mixLabel.get(),
+                                               p.outputLabel.get(), p.bypassButton.get());
+    }
+
+    class MainPanel : public ::testing::Test
+    {
+    protected:
+        MainPanel() : processor (std::make_unique<PluginProcessor>()), panel (openPanel (*processor)) {}
+
+        ~MainPanel() override
+        {
+            panel.reset();
+            processor.reset();
+            deliverPostedMessages();
+        }
+
+        juce::Slider& knob (const char* parameterId)
+        {
+            for (size_t i = 0; i < PluginEditor::knobPlaces.size(); ++i)
+                if (juce::String (PluginEditor::knobPlaces[i].parameterId) == parameterId)
+                    return *panel->knobSliders[i];
+
+            throw std::logic_error ("no knob for the parameter");
+        }
+
+        void expectLayout()
+        {
+            EXPECT_EQ (panel->getWidth(), 800);
+            EXPECT_EQ (panel->getHeight(), 178);
+
+            const std::pair<const char*, juce::Rectangle<int>> knobs[] {
+                { "input", { 86, 104, 40, 40 } },  { "pre-delay", { 184, 104, 40, 40 } },
+                { "size", { 380, 104, 40, 40 } },  { "density", { 257, 39, 40, 40 } },
+                { "decay", { 504, 39, 40, 40 } },  { "mix", { 576, 104, 40, 40 } },
+                { "output", { 674, 104, 40, 40 } },
+            };
+
+            for (const auto& [id, bounds] : knobs)
+                EXPECT_EQ (knob (id).getBounds(), bounds) << id;
+
+            const std::pair<juce::Label*, juce::Rectangle<int>> labels[] {
+                { processor->inputLabel.get(), { 131, 115, 50, 22 } },  { processor->densityLabel.get(), { 202, 50, 53, 22 } },
+                { processor->preDelayLabel.get(), { 239, 121, 29, 12 } }, { processor->sizeLabel.get(), { 439, 121, 24, 11 } },
+                { processor->decayLabel.get(), { 559, 56, 29, 9 } },    { processor->mixLabel.get(), { 530, 121, 35, 10 } },
+                { processor->outputLabel.get(), { 626, 121, 35, 10 } },
+            };
+
+            for (const auto& [label, bounds] : labels)
+                EXPECT_EQ (label->getBounds(), bounds) << label->getName();
+
+            EXPECT_EQ (processor->bypassButton->getBounds(), juce::Rectangle<int> (271, 101, 60, 60));
+            EXPECT_EQ (processor->roundMeter->getBounds(), juce::Rectangle<int> (386, 45, 28, 28));
+        }
+
+        void expectLabelTextsFit()
+        {
+            for (auto* label : panel->valueLabels)
+            {
+                const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+                EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) area.getWidth())
+                    << label->getName() << " \"" << label->getText() << "\"";
+            }
+        }
+
+        std::unique_ptr<PluginProcessor> processor;
+        std::unique_ptr<PluginEditor> panel;
+    };
+}
+
+TEST_F (MainPanel, ChildrenSitWhereTheLayoutSaysAtAnySizeTheParentAsksFor)
+{
+    expectLayout();
+
+    juce::Component parent;
+    parent.addAndMakeVisible (*panel);
+
+    for (const auto& asked : { juce::Rectangle<int> (0, 32, 1000, 222), juce::Rectangle<int> (5, 7, 10, 10),
+                               juce::Rectangle<int> (0, 0, 0, 0) })
+    {
+        panel->setBounds (asked);
+        EXPECT_EQ (panel->getPosition(), asked.getPosition());
+        expectLayout();
+    }
+
+    parent.removeChildComponent (panel.get());
+}
+
+TEST_F (MainPanel, ShowsEveryChildOverTheStripKnobsAndKeepsTheLabelsLegible)
+{
+    ASSERT_NE (panel->knobLookAndFeel, nullptr);
+    EXPECT_EQ (panel->knobLookAndFeel->numFrames, 256);
+    EXPECT_EQ (panel->knobLookAndFeel->frameWidth, 128);
+    EXPECT_EQ (panel->knobLookAndFeel->frameHeight, 128);
+
+    for (auto& slider : panel->knobSliders)
+    {
+        EXPECT_EQ (&slider->getLookAndFeel(), panel->knobLookAndFeel);
+        EXPECT_EQ (slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
+    }
+
+    for (auto* child : panel->getChildren())
+        EXPECT_TRUE (child->isVisible() && child->isEnabled()) << child->getName();
+
+    // Stacked from the bottom: knobs, labels, bypass button, meter.
+    ASSERT_EQ (panel->getNumChildComponents(), 16);
+    EXPECT_EQ (panel->getChildComponent (14), processor->bypassButton.get());
+    EXPECT_EQ (panel->getChildComponent (15), processor->roundMeter.get());
+
+    const auto typeface = getCustomFont().getTypefacePtr();
+    for (auto* label : panel->valueLabels)
+    {
+        EXPECT_EQ (label->getFont().getTypefacePtr(), typeface) << label->getName();
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), 8.45f) << label->getName();
+        EXPECT_FALSE (label->isEditableOnSingleClick() || label->isEditableOnDoubleClick());
+        EXPECT_EQ (&label->getLookAndFeel(), &panel->customFontLookAndFeel);
+    }
+
+    // Every label's text fits its box, with all parameters at either end of
+    // their ranges too: no text gets squeezed or cut to an ellipsis.
+    for (const bool atMaximum : { false, true })
+    {
+        expectLabelTextsFit();
+
+        for (const auto& place : PluginEditor::knobPlaces)
+        {
+            auto* parameter = processor->valueTreeState.getParameter (place.parameterId);
+            parameter->setValueNotifyingHost (atMaximum ? 1.0f : 0.0f);
+        }
+
+        deliverPostedMessages();
+    }
+
+    expectLabelTextsFit();
+}
+
+TEST_F (MainPanel, KnobsAndParametersFollowEachOtherBothWays)
+{
+    // A knob turned by the user sets its parameter.
+    knob ("size").setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "size"), 0.5f);
+
+    // The host's automation moves the knob.
+    setParameter (*processor, "mix", 0.25f);
+    EXPECT_DOUBLE_EQ (knob ("mix").getValue(), 0.25);
+
+    // A restored host state moves the knobs.
+    auto other = std::make_unique<PluginProcessor>();
+    setParameter (*other, "pre-delay", 120.0f);
+    setParameter (*other, "decay", 0.5f);
+    juce::MemoryBlock state;
+    other->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    deliverPostedMessages();
+    EXPECT_DOUBLE_EQ (knob ("pre-delay").getValue(), 120.0);
+    EXPECT_NEAR (knob ("decay").getValue(), 0.5, 1e-6);
+
+    // So does a loaded preset.
+    removeAll (companyDocumentsFolder());
+    setParameter (*other, "density", 0.2f);
+    other->presetManager->savePreset ("Knob Test");
+    processor->presetManager->loadPreset ("Knob Test");
+    deliverPostedMessages();
+    EXPECT_NEAR (knob ("density").getValue(), 0.2, 1e-6);
+    removeAll (companyDocumentsFolder());
+}
+
+TEST_F (MainPanel, BypassButtonAndParameterFollowEachOtherBothWays)
+{
+    auto& button = *processor->bypassButton;
+    ASSERT_FALSE (button.getToggleState());
+
+    button.triggerClick();
+    deliverPostedMessages();
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_EQ (parameterValue (*processor, "bypass"), 1.0f);
+
+    setParameter (*processor, "bypass", 0.0f);
+    deliverPostedMessages();
+    EXPECT_FALSE (button.getToggleState());
+}
+
+TEST_F (MainPanel, ClosingAndReopeningKeepsTheProcessorsComponentsAndTheirStates)
+{
+    setParameter (*processor, "input", 1.25f);
+    setParameter (*processor, "bypass", 1.0f);
+    deliverPostedMessages();
+    processor->roundMeter->outputLevel = 8.0f;
+
+    juce::StringArray texts;
+    for (auto* label : panel->valueLabels)
+        texts.add (label->getText());
+    ASSERT_EQ (processor->inputLabel->getText(), "1.25");
+
+    const auto* meter = processor->roundMeter.get();
+    panel.reset();
+
+    for (auto* component : std::initializer_list<juce::Component*> {
+             processor->inputLabel.get(), processor->densityLabel.get(), processor->preDelayLabel.get(),
+             processor->sizeLabel.get(), processor->decayLabel.get(), processor->mixLabel.get(),
+             processor->outputLabel.get(), processor->bypassButton.get(), processor->roundMeter.get() })
+        EXPECT_EQ (component->getParentComponent(), nullptr) << component->getName();
+
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
+    EXPECT_EQ (processor->roundMeter->outputLevel.load(), 8.0f);
+
+    panel = openPanel (*processor);
+
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        EXPECT_EQ (panel->valueLabels[(size_t) i]->getText(), texts[i]);
+        EXPECT_EQ (panel->valueLabels[(size_t) i]->getParentComponent(), panel.get());
+    }
+
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
+    EXPECT_EQ (processor->roundMeter.get(), meter);
+    EXPECT_EQ (meter->getParentComponent(), panel.get());
+}

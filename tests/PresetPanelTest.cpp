@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "PresetPanel.h"
+#include "TestHelpers.h"
+
+namespace
+{
+    // One item of a drop-down menu, with what hangs below it.
+    struct MenuEntry
+    {
+        juce::String text;
+        int id = 0;
+        bool separator = false;
+        std::vector<MenuEntry> subMenu;
+    };
+
+    std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+    {
+        std::vector<MenuEntry> entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            MenuEntry entry { item.text, item.itemID, item.isSeparator, {} };
+
+            if (item.subMenu != nullptr)
+                entry.subMenu = entriesOf (*item.subMenu);
+
+            entries.push_back (std::move (entry));
+        }
+
+        return entries;
+    }
+
+    class PresetPanelTest : public ::testing::Test
+    {
+    protected:
+        PresetPanelTest()
+        {
+            removeAll (companyDocumentsFolder());
+            processor = std::make_unique<PluginProcessor>();
+        }
+
+        ~PresetPanelTest() override
+        {
+            panel.reset();
+            processor.reset();
+            removeAll (companyDocumentsFolder());
+        }
+
+        // Saves a preset whose "mix" value tells it apart from the others.
+        void savePreset (const juce::String& name, float mix)
+        {
+            setParameter (*processor, "mix", mix);
+            processor->presetManager->savePreset (name);
+        }
+
+        void openPanel() { panel = std::make_unique<Gui::PresetPanel> (*processor->presetManager); }
+
+        juce::String currentPreset() { return processor->presetManager->currentPresetName.toString(); }
+        void setCurrentPreset (const juce::String& name) { processor->presetManager->currentPresetName = name; }
+
+        void click (juce::Button& button)
+        {
+            button.triggerClick();
+            deliverPostedMessages();
+        }
+
+        std::unique_ptr<PluginProcessor> processor;
+        std::unique_ptr<Gui::PresetPanel> panel;
+    };
+}
+
+TEST_F (PresetPanelTest, ListsEachFolderAsASubMenuWithUniqueIds)
+{
+    savePreset ("A/B/y", 0.1f);
+    savePreset ("A/x", 0.2f);
+    savePreset ("b", 0.3f);
+    savePreset ("c", 0.4f);
+    openPanel();
+
+    ASSERT_EQ (panel->allPresets, juce::StringArray ({ "A/B/y", "A/x", "b", "c" }));
+
+    const auto root = entriesOf (*panel->presetList.getRootMenu());
+    ASSERT_EQ (root.size(), 5u);
+
+    EXPECT_EQ (root[0].text, "A");
+    ASSERT_EQ (root[0].subMenu.size(), 2u);
+    EXPECT_EQ (root[0].subMenu[0].text, "B");
+    ASSERT_EQ (root[0].subMenu[0].subMenu.size(), 1u);
+    EXPECT_EQ (root[0].subMenu[0].subMenu[0].text, "y");
+    EXPECT_EQ (root[0].subMenu[0].subMenu[0].id, 1);
+    EXPECT_EQ (root[0].subMenu[1].text, "x");
+    EXPECT_EQ (root[0].subMenu[1].id, 2);
+
+    EXPECT_EQ (root[1].text, "b");
+    EXPECT_EQ (root[1].id, 3);
+    EXPECT_EQ (root[2].text, "c");
+    EXPECT_EQ (root[2].id, 4);
+    EXPECT_TRUE (root[3].separator);
+    EXPECT_EQ (root[4].text, "Open Presets Folder...");
+    EXPECT_EQ (root[4].id, 1000000);
+
+    // The current preset ("c", saved last) is selected.
+    EXPECT_EQ (panel->presetList.getSelectedId(), 4);
+
+    // Picking an item loads its preset.
+    panel->presetList.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (currentPreset(), "A/x");
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.2f);
+}
+
+TEST_F (PresetPanelTest, WithoutPresetsTheListHoldsOnlyTheFolderItemAndSteppingSelectsNothing)
+{
+    openPanel();
+
+    const auto root = entriesOf (*panel->presetList.getRootMenu());
+    ASSERT_EQ (root.size(), 1u);
+    EXPECT_EQ (root[0].id, 1000000);
+
+    click (panel->nextPresetButton);
+    click (panel->previousPresetButton);
+    EXPECT_EQ (panel->presetList.getSelectedId(), 0);
+    EXPECT_EQ (panel->presetList.getTextWhenNothingSelected(), "No Preset Selected");
+}
+
+TEST_F (PresetPanelTest, StepsWrapAroundTheList)
+{
+    savePreset ("one", 0.1f);
+    savePreset ("three", 0.3f);
+    savePreset ("two", 0.2f);
+    openPanel();
+
+    struct Case { const char* current; bool next; const char* loaded; int selectedId; float mix; };
+    const Case cases[] {
+        { "two", true, "one", 1, 0.1f },        // the last preset's next is the first
+        { "one", false, "two", 3, 0.2f },       // the first preset's previous is the last
+        { "one", true, "three", 2, 0.3f },
+        { "not listed", true, "one", 1, 0.1f }, // an unlisted name steps to the first...
+        { "not listed", false, "two", 3, 0.2f },// ...or back to the last
+        { "", true, "one", 1, 0.1f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setCurrentPreset (c.current);
+        click (c.next ? panel->nextPresetButton : panel->previousPresetButton);
+        EXPECT_EQ (currentPreset(), c.loaded) << c.current << (c.next ? " >" : " <");
+        EXPECT_EQ (panel->presetList.getSelectedId(), c.selectedId) << c.current;
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), c.mix) << c.current;
+    }
+}
+
+TEST_F (PresetPanelTest, WithOnePresetBothStepsReloadIt)
+{
+    savePreset ("only", 0.6f);
+    openPanel();
+
+    for (auto* button : { &panel->nextPresetButton, &panel->previousPresetButton })
+    {
+        setParameter (*processor, "mix", 0.9f);
+        click (*button);
+        EXPECT_EQ (currentPreset(), "only");
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.6f);
+        EXPECT_EQ (panel->presetList.getSelectedId(), 1);
+    }
+}
+
+TEST_F (PresetPanelTest, DeleteRemovesTheCurrentPresetsFileAndKeepsItsFolder)
+{
+    savePreset ("Rooms/Hall", 0.5f);
+    savePreset ("Plate", 0.4f);
+    setCurrentPreset ("Rooms/Hall");
+    openPanel();
+    ASSERT_EQ (panel->presetList.getSelectedId(), 2);
+
+    click (panel->deleteButton);
+
+    EXPECT_FALSE (presetFolder().getChildFile ("Rooms/Hall.fxb").exists());
+    EXPECT_TRUE (presetFolder().getChildFile ("Rooms").isDirectory());
+    EXPECT_EQ (currentPreset(), "");
+    EXPECT_EQ (panel->allPresets, juce::StringArray ("Plate"));
+    EXPECT_EQ (panel->presetList.getSelectedId(), 0);
+
+    // With no current preset, or one whose file is gone, nothing else goes.
+    click (panel->deleteButton);
+    setCurrentPreset ("Gone");
+    click (panel->deleteButton);
+    EXPECT_EQ (currentPreset(), "Gone");
+    EXPECT_TRUE (presetFolder().getChildFile ("Plate.fxb").existsAsFile());
+}
+
+TEST_F (PresetPanelTest, NamesTheSavedPresetAfterTheChosenFilesPlace)
+{
+    openPanel();
+    const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Foo.fxb");
+
+    EXPECT_EQ (panel->getPresetNameForFile (presetFolder().getChildFile ("Sub/My.preset.fxb")), "Sub/My.preset");
+    EXPECT_EQ (panel->getPresetNameForFile (presetFolder().getChildFile ("A/B/Deep.fxb")), "A/B/Deep");
+    EXPECT_EQ (panel->getPresetNameForFile (presetFolder().getChildFile ("Top.fxb")), "Top");
+    EXPECT_EQ (panel->getPresetNameForFile (outside), "Foo");
+
+    // What the save dialog does with its answer.
+    setParameter (*processor, "mix", 0.7f);
+    panel->saveChosenFile (presetFolder().getChildFile ("Sub/My.preset.fxb"));
+    EXPECT_TRUE (presetFolder().getChildFile ("Sub/My.preset.fxb").existsAsFile());
+    EXPECT_EQ (currentPreset(), "Sub/My.preset");
+    EXPECT_EQ (panel->allPresets, juce::StringArray ("Sub/My.preset"));
+    EXPECT_EQ (panel->presetList.getSelectedId(), 1);
+
+    panel->saveChosenFile (outside);
+    EXPECT_FALSE (outside.exists());
+    EXPECT_TRUE (presetFolder().getChildFile ("Foo.fxb").existsAsFile());
+
+    // A cancelled dialog changes nothing.
+    panel->saveChosenFile (juce::File());
+    EXPECT_EQ (currentPreset(), "Foo");
+    EXPECT_EQ (panel->allPresets.size(), 2);
+}
+
+TEST_F (PresetPanelTest, OpenPresetsFolderShowsTheFolderAndLoadsNothing)
+{
+    savePreset ("Kept", 0.3f);
+    openPanel();
+
+    juce::Array<juce::File> shown;
+    panel->showFolder = [&shown] (const juce::File& folder) { shown.add (folder); };
+    setParameter (*processor, "mix", 0.8f);
+
+    panel->presetList.setSelectedId (Gui::PresetPanel::openPresetsFolderId, juce::sendNotificationSync);
+
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (shown[0], presetFolder());
+    EXPECT_EQ (panel->presetList.getSelectedId(), 1);
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.8f);
+}
+
+TEST_F (PresetPanelTest, LaysOutItsSlotsAtTheDesignSize)
+{
+    openPanel();
+    panel->setSize (800, 32);
+
+    EXPECT_EQ (panel->saveButton.getBounds(), juce::Rectangle<int> (8, 8, 150, 16));
+    EXPECT_EQ (panel->previousPresetButton.getBounds(), juce::Rectangle<int> (166, 8, 71, 16));
+    EXPECT_EQ (panel->presetList.getBounds(), juce::Rectangle<int> (245, 8, 308, 16));
+    EXPECT_EQ (panel->nextPresetButton.getBounds(), juce::Rectangle<int> (561, 8, 71, 16));
+    EXPECT_EQ (panel->deleteButton.getBounds(), juce::Rectangle<int> (640, 8, 152, 16));
+
+    // A bar too small for its margins gives empty widgets, never negative ones.
+    panel->setSize (6, 6);
+    for (auto* child : panel->getChildren())
+        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+}
+
+TEST_F (PresetPanelTest, OpeningTheListShowsPresetsSavedSinceItWasLastFilled)
+{
+    openPanel();
+    savePreset ("Later", 0.5f);
+    ASSERT_TRUE (panel->allPresets.isEmpty());
+
+    panel->presetList.onBeforeShowPopup();
+    EXPECT_EQ (panel->allPresets, juce::StringArray ("Later"));
+    EXPECT_EQ (panel->presetList.getSelectedId(), 1);
+}
