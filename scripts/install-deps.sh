@@ -16,6 +16,8 @@ packages=(
     xvfb
     xauth
     fonts-lato
+    libcurl4-gnutls-dev
+    openssl
     # The Windows build: MinGW-w64 cross compilers, and Wine to run the tests.
     g++-mingw-w64-x86-64-posix
     gcc-mingw-w64-x86-64-posix

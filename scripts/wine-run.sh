@@ -22,6 +22,14 @@ prepare_prefix() {
         wineboot --init >/dev/null 2>&1
         wineserver --wait
     fi
+
+    # Files a caller has for the Windows user's roaming application-data
+    # folder (KESTROVA_ROAMING_FILES: a folder whose contents go there).
+    if [ -n "${KESTROVA_ROAMING_FILES:-}" ]; then
+        local roaming="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"
+        mkdir -p "$roaming"
+        cp -R "$KESTROVA_ROAMING_FILES/." "$roaming/"
+    fi
 }
 
 # Tells a waiting caller (KESTROVA_STARTED_FILE) that the program starts now.

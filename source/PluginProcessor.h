@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "AboutWindowTracker.h"
 #include "BypassState.h"
 #include "DeferredLabelUpdates.h"
 #include "DelayLineBank.h"
@@ -112,5 +113,8 @@ public:
     std::unique_ptr<BypassState> bypassState;
 
 private:
+    // The last instance of the module to go closes every about window.
+    AboutWindowTracker::InstanceToken aboutWindowToken;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

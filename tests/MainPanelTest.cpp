@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CustomFont.h"
+#include "OpenPanel.h"
 #include "PluginEditor.h"
 #include "TestHelpers.h"
 
 namespace
 {
-    std::unique_ptr<PluginEditor> openPanel (PluginProcessor& p)
-    {
-        return std::make_unique<PluginEditor> (p, p.globalData.get(), p.settings.get(), p.roundMeter.get(),
-                                               p.inputLabel.get(), p.densityLabel.get(), p.preDelayLabel.get(),
-                                               p.sizeLabel.get(), p.decayLabel.get(), p.mixLabel.get(),
-                                               p.outputLabel.get(), p.bypassButton.get());
-    }
-
     class MainPanel : public ::testing::Test
     {
     protected:

@@ -2,18 +2,51 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #if defined(_WIN32)
  #include <windows.h>
+ #include <shlobj.h>
+#else
+ #include <sys/stat.h>
 #endif
+
+// Writes the update check's day gate with today's local date below the given
+// folder (the one that holds the maker's folder), so that opening an editor
+// never asks the maker's update server.
+inline void markUpdateCheckedToday (const std::string& configFolder)
+{
+    const auto makeFolder = [] (const std::string& path)
+    {
+       #if defined(_WIN32)
+        ::CreateDirectoryA (path.c_str(), nullptr);
+       #else
+        ::mkdir (path.c_str(), 0700);
+       #endif
+    };
+
+    std::string folder = configFolder + "/Orvandt Tonwerk";
+    makeFolder (folder);
+    folder += "/Kestrova";
+    makeFolder (folder);
+
+    const std::time_t now = std::time (nullptr);
+    const std::tm* today = std::localtime (&now);
+
+    if (FILE* gate = std::fopen ((folder + "/UpdateSettings.ini").c_str(), "wb"))
+    {
+        std::fprintf (gate, "%d:::%d", today->tm_yday, today->tm_year);
+        std::fclose (gate);
+    }
+}
 
 // The effect writes below the user's application-data and Documents folders,
 // and below the system's configuration folder (the window-scale file common to
 // all users, which a test running as root could otherwise write). Test programs
 // run in a home folder of their own, with the system folder inside it, so that
-// the real user's and the system's files are never touched. Call before the
-// framework starts.
+// the real user's and the system's files are never touched, and with the
+// update check done for the day. Call before the framework starts.
 //
 // On Windows the shell answers those folders from the user's profile whatever
 // the environment says, so there the programs run only under Wine, whose whole
@@ -30,6 +63,10 @@ inline void useTemporaryHome (const char* prefix)
                     "run them under Wine with a throw-away prefix (scripts/test-windows.sh).\n", stderr);
         std::exit (2);
     }
+
+    char roaming[MAX_PATH + 1] = {};
+    if (::SHGetSpecialFolderPathA (nullptr, roaming, CSIDL_APPDATA, TRUE))
+        markUpdateCheckedToday (roaming);
    #else
     std::string pattern = std::string ("/tmp/") + prefix + "-XXXXXX";
     if (::mkdtemp (pattern.data()) == nullptr)
@@ -38,5 +75,6 @@ inline void useTemporaryHome (const char* prefix)
     ::setenv ("HOME", pattern.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::setenv ("XDG_CONFIG_DIRS", (pattern + "/system-config").c_str(), 1);
+    markUpdateCheckedToday (pattern + "/.config");
    #endif
 }

@@ -11,6 +11,16 @@ unset XDG_CONFIG_HOME
 # configuration folder: keep it inside the temporary home too.
 export XDG_CONFIG_DIRS="$HOME/system-config"
 
+# The update check has been done today: the program must not ask the maker's
+# update server from a test.
+gate="$HOME/.config/Orvandt Tonwerk/Kestrova"
+mkdir -p "$gate"
+printf '%d:::%d' "$(( 10#$(date +%j) - 1 ))" "$(( $(date +%Y) - 1900 ))" > "$gate/UpdateSettings.ini"
+
+# A runner (Wine) copies these into the roaming application-data folder of
+# the Windows user it makes.
+export KESTROVA_ROAMING_FILES="$HOME/.config"
+
 # A runner (Wine) may first have to set itself up: it touches this file when it
 # starts the program, and the few seconds count from then.
 started="$HOME/program-started"

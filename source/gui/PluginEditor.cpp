@@ -2,8 +2,10 @@
 
 #include "CustomFont.h"
 #include "KestrovaResources.h"
+#include "PluginMouseListener.h"
 #include "PluginProcessor.h"
 #include "RoundMeter.h"
+#include "UpdateChecker.h"
 
 const std::array<PluginEditor::KnobPlace, PluginEditor::numKnobs> PluginEditor::knobPlaces { {
     { "input",     { 86, 104, 40, 40 } },
@@ -49,6 +51,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
     // The children that have no look-and-feel of their own take the panel's.
     setLookAndFeel (&customFontLookAndFeel);
 
+    // The daily update check runs to its end before any child exists.
+    updateChecker = std::make_unique<UpdateChecker> (globalData, settings);
+    updateChecker->checkForUpdate();
+
     valueLabels = { inputLabel, densityLabel, preDelayLabel, sizeLabel, decayLabel, mixLabel, outputLabel };
 
     // Decoded afresh for every panel. An image that failed to decode has no
@@ -57,6 +63,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
                                                  static_cast<size_t> (KestrovaResources::knob_strip_pngSize));
     knobLookAndFeel = new LookAndFeelSlider();
     knobLookAndFeel->setFilmStrip (knobStrip, knobStrip.getWidth() > 0 ? knobStrip.getHeight() / knobStrip.getWidth() : 0);
+
+    // The right-click menu hears the mouse of the panel and of every child.
+    mouseListener = std::make_unique<PluginMouseListener> (settings, [this] { updateChecker->searchForUpdateNow(); });
+    addMouseListener (mouseListener.get(), true);
 
     for (size_t i = 0; i < knobSliders.size(); ++i)
     {
@@ -99,6 +109,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
 PluginEditor::~PluginEditor()
 {
     setLookAndFeel (nullptr);
+    removeMouseListener (mouseListener.get());
 
     // Attachments before the widgets they bind, widgets before the
     // look-and-feel that draws them.

@@ -8,10 +8,12 @@
 #include "CustomFontLookAndFeel.h"
 #include "LookAndFeelSlider.h"
 
+class PluginMouseListener;
 class PluginProcessor;
 class GlobalData;
 class Settings;
 class RoundMeter;
+class UpdateChecker;
 
 // The 800 x 178 main panel: the background picture, seven knobs drawn from
 // one image strip and bound to their parameters, and the processor's value
@@ -67,9 +69,13 @@ public:
     std::array<std::unique_ptr<juce::Slider>, numKnobs> knobSliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    std::unique_ptr<PluginMouseListener> mouseListener;
 
     std::array<juce::Label*, numLabels> valueLabels {};
     juce::DrawableButton* bypassButton;
+
+    // Made and run once by the constructor, kept until the panel goes.
+    std::unique_ptr<UpdateChecker> updateChecker;
 
     std::unique_ptr<juce::Drawable> background;
     juce::Image knobStrip;

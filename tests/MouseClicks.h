@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PluginMouseListener.h"
+
+// Clicks a component that sits on the desktop through its window, the way the
+// windowing system delivers a click, and answers the right-click menu's
+// question about the buttons held with the button clicked.
+class MouseClicks
+{
+public:
+    MouseClicks()
+        : savedModifiers (PluginMouseListener::realtimeModifiers())
+    {
+        PluginMouseListener::realtimeModifiers() = [this] { return buttonsHeld; };
+    }
+
+    ~MouseClicks()
+    {
+        PluginMouseListener::realtimeModifiers() = savedModifiers;
+    }
+
+    // A quick click is over before its event is handled: the button is no
+    // longer held when the listener asks.
+    void click (juce::Component& onDesktop, juce::Point<float> position, juce::ModifierKeys button, bool quick = false)
+    {
+        auto* peer = onDesktop.getPeer();
+        if (peer == nullptr)
+            return;
+
+        const auto time = juce::Time::currentTimeMillis();
+        buttonsHeld = quick ? juce::ModifierKeys() : button;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, button,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        buttonsHeld = {};
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 10);
+    }
+
+    static juce::ModifierKeys left()  { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
+    static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
+
+    // Whether a menu is showing; closes it as Escape would.
+    static bool dismissMenu()
+    {
+        const bool showing = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return showing;
+    }
+
+private:
+    juce::ModifierKeys buttonsHeld;
+    std::function<juce::ModifierKeys()> savedModifiers;
+};

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "AboutWindowTracker.h"
+#include "LoopbackHttpServer.h"
+#include "MouseClicks.h"
+#include "OpenPanel.h"
+#include "PluginMouseListener.h"
+#include "RecordedUpdateOutside.h"
+
+namespace
+{
+    const std::string noUpdate = R"({"result":"ok","update":false,"path":""})";
+}
+
+// The update check sees the recorded surroundings and a server of the test's
+// own; the gate starts without a file, so the first panel asks.
+class PanelMenuAndUpdate : public ::testing::Test
+{
+protected:
+    ~PanelMenuAndUpdate() override
+    {
+        panel.reset();
+        processor.reset();
+        AboutWindowTracker::closeAll();
+        deliverPostedMessages();
+    }
+
+    void openOnDesktop()
+    {
+        panel = openPanel (*processor);
+        panel->addToDesktop (0);
+        panel->setVisible (true);
+    }
+
+    RecordedUpdateOutside outside;
+    std::unique_ptr<PluginProcessor> processor = std::make_unique<PluginProcessor>();
+    std::unique_ptr<PluginEditor> panel;
+};
+
+TEST_F (PanelMenuAndUpdate, OpeningThePanelAsksTheUpdateServerOnlyOnceADay)
+{
+    LoopbackHttpServer server (noUpdate);
+    outside.useServer (server.address());
+
+    panel = openPanel (*processor);
+    EXPECT_EQ (server.requestLines().size(), 1u);
+    ASSERT_NE (panel->updateChecker, nullptr);
+
+    panel.reset();
+    panel = openPanel (*processor);
+    EXPECT_EQ (server.requestLines().size(), 1u);
+    EXPECT_EQ (outside.prompts, 0);
+    EXPECT_TRUE (outside.messages.empty());
+}
+
+TEST_F (PanelMenuAndUpdate, AnOfferedUpdateIsPromptedWhileThePanelOpensAndOkOpensTheDownload)
+{
+    LoopbackHttpServer server (R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})");
+    outside.useServer (server.address());
+
+    int childrenWhenPrompted = -1;
+    UpdateChecker::environment().askToDownload = [&]
+    {
+        ++outside.prompts;
+        childrenWhenPrompted = processor->roundMeter->getParentComponent() != nullptr ? 1 : 0;
+        return true;
+    };
+
+    panel = openPanel (*processor);
+    EXPECT_EQ (outside.prompts, 1);
+    EXPECT_EQ (childrenWhenPrompted, 0) << "the check runs before the panel takes its children";
+    EXPECT_EQ (outside.opened, std::vector<std::string> { std::string (RecordedUpdateOutside::downloadSite)
+                                                          + "/downloads/kestrova-1.2.6.zip" });
+}
+
+TEST_F (PanelMenuAndUpdate, ARightClickOnTheBackgroundOrAnyChildOpensTheMenuALeftClickDoesNot)
+{
+   #if JUCE_WINDOWS
+    // Under Wine the menu window is not found for dismissal yet: still open.
+    GTEST_SKIP() << "menu dismissal is not yet made to work under Wine";
+   #endif
+
+    openOnDesktop();
+    MouseClicks mouse;
+
+    const std::pair<const char*, juce::Point<float>> places[] = {
+        { "background",    { 10.0f, 10.0f } },
+        { "input knob",    { 106.0f, 124.0f } },
+        { "bypass button", { 301.0f, 131.0f } },
+        { "meter",         { 400.0f, 59.0f } },
+        { "input label",   { 156.0f, 126.0f } },
+    };
+
+    for (const auto& [name, place] : places)
+    {
+        mouse.click (*panel, place, MouseClicks::left());
+        EXPECT_FALSE (MouseClicks::dismissMenu()) << "left click on the " << name;
+
+        mouse.click (*panel, place, MouseClicks::right());
+        EXPECT_TRUE (MouseClicks::dismissMenu()) << "right click on the " << name;
+    }
+
+    EXPECT_EQ (AboutWindowTracker::numOpenWindows(), 0);
+}
+
+TEST_F (PanelMenuAndUpdate, SearchForUpdateFromThePanelsMenuAsksAtOnceAndTellsTheOutcome)
+{
+    LoopbackHttpServer server (noUpdate);
+    outside.useServer (server.address());
+    panel = openPanel (*processor);
+    ASSERT_EQ (server.requestLines().size(), 1u);
+
+    PluginMouseListener::PopupMenuResult { panel->mouseListener.get() } (PluginMouseListener::searchForUpdateResult);
+
+    EXPECT_EQ (server.requestLines().size(), 2u);
+    EXPECT_EQ (outside.messages, std::vector<std::string> { "Kestrova 1.2.5 is up to date." });
+}
+
+TEST_F (PanelMenuAndUpdate, AMenuLeftOpenWhenThePanelClosesReachesNothing)
+{
+   #if JUCE_WINDOWS
+    // Under Wine the menu window is not found for dismissal yet: still open.
+    GTEST_SKIP() << "menu dismissal is not yet made to work under Wine";
+   #endif
+
+    openOnDesktop();
+    const PluginMouseListener::PopupMenuResult lateChoice { panel->mouseListener.get() };
+
+    MouseClicks mouse;
+    mouse.click (*panel, { 10.0f, 10.0f }, MouseClicks::right());
+    panel.reset();
+
+    EXPECT_TRUE (MouseClicks::dismissMenu());
+    for (int choice : { PluginMouseListener::searchForUpdateResult, PluginMouseListener::aboutResult,
+                        PluginMouseListener::websiteResult })
+        lateChoice (choice);
+
+    EXPECT_EQ (AboutWindowTracker::numOpenWindows(), 0);
+    EXPECT_TRUE (outside.opened.empty());
+    EXPECT_TRUE (outside.messages.empty());
+}
