@@ -12,6 +12,11 @@
 #include <fstream>
 #include <string>
 
+#if defined(_WIN32)
+ #include <windows.h>
+ #include <psapi.h>
+#endif
+
 #include "ParameterValueSource.h"
 #include "PluginProcessor.h"
 #include "SecondOfAudio.h"
@@ -44,6 +49,13 @@ namespace
 
     double residentMegabytes()
     {
+       #if defined(_WIN32)
+        PROCESS_MEMORY_COUNTERS counters {};
+        if (::GetProcessMemoryInfo (::GetCurrentProcess(), &counters, sizeof (counters)))
+            return static_cast<double> (counters.WorkingSetSize) / (1024.0 * 1024.0);
+
+        return 0.0;
+       #else
         std::ifstream status ("/proc/self/status");
 
         for (std::string line; std::getline (status, line);)
@@ -51,6 +63,7 @@ namespace
                 return std::atof (line.c_str() + 6) / 1024.0;
 
         return 0.0;
+       #endif
     }
 
     void liveAudio (benchmark::State& state, bool crossfading)
@@ -150,9 +163,12 @@ BENCHMARK (BM_ResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+   #if ! defined(_WIN32)
     // The processor reads and writes below the user's application-data
     // folder, the editor below the system's configuration folder; measure in
-    // a home folder of our own that holds both.
+    // a home folder of our own that holds both. (Windows answers those folders
+    // from the user's profile: there it uses the user's own, as the plug-in
+    // does.)
     std::string home = "/tmp/kestrova-benchmark-home-XXXXXX";
     if (::mkdtemp (home.data()) == nullptr)
         return 1;
@@ -160,6 +176,7 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::setenv ("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);
+   #endif
 
     const juce::ScopedJuceInitialiser_GUI juce;
 

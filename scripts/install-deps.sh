@@ -18,6 +18,14 @@ packages=(
     fonts-lato
     libcurl4-gnutls-dev
     openssl
+    # The Windows build: MinGW-w64 cross compilers, and Wine to run the tests.
+    g++-mingw-w64-x86-64-posix
+    gcc-mingw-w64-x86-64-posix
+    mingw-w64-x86-64-dev
+    mingw-w64-tools
+    libz-mingw-w64-dev
+    wine
+    wine64
 )
 
 missing=()

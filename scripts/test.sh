@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs all tests: first the
-# Release build, then the checking build (sanitizers, framework assertions and
-# leak detector on). Fails when either fails.
+# Installs what is missing, builds everything and runs all tests: the Linux
+# Release build's, the Linux checking build's (sanitizers, framework assertions
+# and leak detector on), then the Windows build's under Wine
+# (KESTROVA_WINDOWS=0 leaves the Windows build out). Fails when any fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +23,10 @@ run_tests "${KESTROVA_BUILD_DIR:-build}" || status=1
 
 scripts/build-sanitized.sh
 run_tests "${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}" || status=1
+
+if [ "${KESTROVA_WINDOWS:-1}" != 0 ]; then
+    scripts/build-windows.sh
+    scripts/test-windows.sh || status=1
+fi
 
 exit $status

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <new>
-#include <pthread.h>
+
+#if defined(__GLIBC__)
+ #include <dlfcn.h>
+ #include <pthread.h>
+#endif
+
+#if defined(_WIN32)
+ #include <malloc.h>
+#endif
 
 #include "ProcessorTestSupport.h"
 
 // The block callback must neither allocate nor lock. This file replaces the
 // program's global allocation functions, and on glibc interposes the mutex
 // lock, with versions that count their calls on the thread that asked for it
-// while it asks.
+// while it asks. Windows has no such interposition of its kernel's locks, so
+// there only allocations are counted.
 
 namespace
 {
@@ -24,8 +33,13 @@ namespace
         if (counting)
             ++allocations;
 
+       #if defined(_WIN32)
+        if (void* p = ::_aligned_malloc (size == 0 ? 1 : size, alignof (std::max_align_t)))
+            return p;
+       #else
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
+       #endif
 
         throw std::bad_alloc();
     }
@@ -38,8 +52,15 @@ namespace
         const auto align = static_cast<std::size_t> (alignment);
         const std::size_t rounded = (size + align - 1) / align * align;
 
+       #if defined(_WIN32)
+        // The Windows C run time has no aligned_alloc; every block comes
+        // from its aligned allocator so that one release fits all.
+        if (void* p = ::_aligned_malloc (rounded == 0 ? align : rounded, align))
+            return p;
+       #else
         if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
             return p;
+       #endif
 
         throw std::bad_alloc();
     }
@@ -49,7 +70,11 @@ namespace
         if (counting && p != nullptr)
             ++releases;
 
+       #if defined(_WIN32)
+        ::_aligned_free (p);
+       #else
         std::free (p);
+       #endif
     }
 
     struct Counts

@@ -6,10 +6,21 @@
 
 namespace
 {
+    // Bytes handed out by the C run time's heap and not yet given back.
     size_t heapInUse()
     {
+       #if defined(_WIN32)
+        size_t used = 0;
+        _HEAPINFO entry {};
+        while (::_heapwalk (&entry) == _HEAPOK)
+            if (entry._useflag == _USEDENTRY)
+                used += entry._size;
+
+        return used;
+       #else
         const auto info = ::mallinfo2();
         return info.uordblks + info.hblkhd;
+       #endif
     }
 
     void createAndRelease()
@@ -31,6 +42,7 @@ TEST (ProcessorLifecycle, RepeatedCreationLeavesNothingBehind)
     createAndRelease(); // first use sets up the framework's own singletons
     deliverPostedMessages();
     const auto before = heapInUse();
+    ASSERT_GT (before, 0u) << "the heap measurement sees nothing";
 
     for (int i = 0; i < 8; ++i)
         createAndRelease();

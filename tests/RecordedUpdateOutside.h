@@ -75,7 +75,7 @@ public:
         WebBrowser::opener() = savedOpener;
 
         removeAll (updateCompanyFolder());
-        markUpdateCheckedToday (std::getenv ("HOME"));
+        markUpdateCheckedToday (updateCompanyFolder().getParentDirectory().getFullPathName().toStdString());
     }
 
     void useServer (const juce::String& address)

@@ -1,22 +1,35 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-// Writes the update check's day gate with today's local date into the home
-// folder, so that opening an editor never asks the maker's update server.
-inline void markUpdateCheckedToday (const std::string& home)
+#if defined(_WIN32)
+ #include <windows.h>
+ #include <shlobj.h>
+#else
+ #include <sys/stat.h>
+#endif
+
+// Writes the update check's day gate with today's local date below the given
+// folder (the one that holds the maker's folder), so that opening an editor
+// never asks the maker's update server.
+inline void markUpdateCheckedToday (const std::string& configFolder)
 {
-    std::string folder = home + "/.config";
-    ::mkdir (folder.c_str(), 0700);
-    folder += "/Orvandt Tonwerk";
-    ::mkdir (folder.c_str(), 0700);
+    const auto makeFolder = [] (const std::string& path)
+    {
+       #if defined(_WIN32)
+        ::CreateDirectoryA (path.c_str(), nullptr);
+       #else
+        ::mkdir (path.c_str(), 0700);
+       #endif
+    };
+
+    std::string folder = configFolder + "/Orvandt Tonwerk";
+    makeFolder (folder);
     folder += "/Kestrova";
-    ::mkdir (folder.c_str(), 0700);
+    makeFolder (folder);
 
     const std::time_t now = std::time (nullptr);
     const std::tm* today = std::localtime (&now);
@@ -34,8 +47,27 @@ inline void markUpdateCheckedToday (const std::string& home)
 // run in a home folder of their own, with the system folder inside it, so that
 // the real user's and the system's files are never touched, and with the
 // update check done for the day. Call before the framework starts.
+//
+// On Windows the shell answers those folders from the user's profile whatever
+// the environment says, so there the programs run only under Wine, whose whole
+// user profile and system folders live in the throw-away Wine prefix of the
+// test run.
 inline void useTemporaryHome (const char* prefix)
 {
+   #if defined(_WIN32)
+    (void) prefix;
+    const auto ntdll = ::GetModuleHandleW (L"ntdll.dll");
+    if (ntdll == nullptr || ::GetProcAddress (ntdll, "wine_get_version") == nullptr)
+    {
+        std::fputs ("These tests write to the user's application-data and Documents folders:\n"
+                    "run them under Wine with a throw-away prefix (scripts/test-windows.sh).\n", stderr);
+        std::exit (2);
+    }
+
+    char roaming[MAX_PATH + 1] = {};
+    if (::SHGetSpecialFolderPathA (nullptr, roaming, CSIDL_APPDATA, TRUE))
+        markUpdateCheckedToday (roaming);
+   #else
     std::string pattern = std::string ("/tmp/") + prefix + "-XXXXXX";
     if (::mkdtemp (pattern.data()) == nullptr)
         std::abort();
@@ -43,5 +75,6 @@ inline void useTemporaryHome (const char* prefix)
     ::setenv ("HOME", pattern.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::setenv ("XDG_CONFIG_DIRS", (pattern + "/system-config").c_str(), 1);
-    markUpdateCheckedToday (pattern);
+    markUpdateCheckedToday (pattern + "/.config");
+   #endif
 }

@@ -160,7 +160,9 @@ TEST_F (WrappedEditor, ReopensAtTheWidthItClosedWith)
 TEST_F (WrappedEditor, UsesTheUsersFileWhenTheCommonOneCannotBeWritten)
 {
     const auto common = commonScaleFile();
+   #if ! JUCE_WINDOWS // there the tests run only inside a throw-away Wine prefix
     ASSERT_TRUE (common.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+   #endif
 
     // A folder in the common file's place: nothing can be saved there.
     ASSERT_TRUE (common.createDirectory().wasOk());

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Starts the standalone program in a home of its own, lets it run for a few
-# seconds and checks that it is still alive. Needs an X display (Xvfb will do).
+# Starts the standalone program (the command line given: the program, or a
+# runner and the program) in a home of its own, lets it run for a few seconds
+# and checks that it is still alive. Needs an X display (Xvfb will do).
 set -u
-program=$1
 
 HOME=$(mktemp -d)
 export HOME
@@ -17,8 +17,22 @@ gate="$HOME/.config/Orvandt Tonwerk/Kestrova"
 mkdir -p "$gate"
 printf '%d:::%d' "$(( 10#$(date +%j) - 1 ))" "$(( $(date +%Y) - 1900 ))" > "$gate/UpdateSettings.ini"
 
-"$program" &
+# A runner (Wine) copies these into the roaming application-data folder of
+# the Windows user it makes.
+export KESTROVA_ROAMING_FILES="$HOME/.config"
+
+# A runner (Wine) may first have to set itself up: it touches this file when it
+# starts the program, and the few seconds count from then.
+started="$HOME/program-started"
+export KESTROVA_STARTED_FILE="$started"
+
+"$@" &
 pid=$!
+if [ $# -gt 1 ]; then
+    while [ ! -e "$started" ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+    done
+fi
 sleep 4
 
 if kill -0 "$pid" 2>/dev/null; then

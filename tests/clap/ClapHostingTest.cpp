@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "AllocationCounter.h"
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include "AllocationCounter.h"
+#endif
 #include "ClapTestHost.h"
 #include "PluginProcessor.h"
 #include "ProcessorTestSupport.h"
@@ -664,23 +666,39 @@ namespace
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
     };
 
+    // Where the plug-in's message loop runs on the host's descriptors or
+    // timers. On Windows the host's own window message pump drives it: there
+    // the plug-in registers neither.
+   #if JUCE_LINUX || JUCE_BSD
+    constexpr bool messageLoopNeedsTheHost = true;
+   #else
+    constexpr bool messageLoopNeedsTheHost = false;
+   #endif
+
+    // The window system the editor embeds into on this platform.
+   #if JUCE_WINDOWS
+    const char* const nativeWindowApi = Clap::windowApiWin32;
+   #else
+    const char* const nativeWindowApi = Clap::windowApiX11;
+   #endif
+
     void exerciseGui (ClapTestHost& host, ParentWindow& parent)
     {
         const auto* plugin = host.plugin();
         const auto* gui = host.pluginExtension<Clap::PluginGui> (Clap::guiExtension);
         ASSERT_NE (gui, nullptr);
 
-        EXPECT_TRUE (gui->isApiSupported (plugin, Clap::windowApiX11, false));
-        EXPECT_FALSE (gui->isApiSupported (plugin, Clap::windowApiX11, true));
+        EXPECT_TRUE (gui->isApiSupported (plugin, nativeWindowApi, false));
+        EXPECT_FALSE (gui->isApiSupported (plugin, nativeWindowApi, true));
         EXPECT_FALSE (gui->isApiSupported (plugin, "cocoa", false));
 
         const char* api = nullptr;
         bool floating = true;
         ASSERT_TRUE (gui->getPreferredApi (plugin, &api, &floating));
-        EXPECT_STREQ (api, Clap::windowApiX11);
+        EXPECT_STREQ (api, nativeWindowApi);
         EXPECT_FALSE (floating);
 
-        ASSERT_TRUE (gui->create (plugin, Clap::windowApiX11, false));
+        ASSERT_TRUE (gui->create (plugin, nativeWindowApi, false));
         EXPECT_TRUE (gui->setScale (plugin, 1.0));
 
         std::uint32_t width = 0, height = 0;
@@ -689,8 +707,12 @@ namespace
         EXPECT_GT (height, 0u);
 
         Clap::Window window {};
-        window.api = Clap::windowApiX11;
+        window.api = nativeWindowApi;
+       #if JUCE_WINDOWS
+        window.win32 = parent.getWindowHandle();
+       #else
         window.x11 = (unsigned long) (juce::pointer_sized_uint) parent.getWindowHandle();
+       #endif
         ASSERT_TRUE (gui->setParent (plugin, &window));
         ASSERT_TRUE (gui->show (plugin));
         host.runMainLoop (60);
@@ -747,7 +769,8 @@ TEST_F (ClapHosting, EditorEmbedsResizesAndClosesWhileAudioRuns)
         auto host = makeInstance (features);
         const auto* plugin = host->plugin();
         ASSERT_NE (plugin, nullptr);
-        EXPECT_EQ (host->registeredFds().empty(), ! hostDrivesMessages);
+        if (messageLoopNeedsTheHost)
+            EXPECT_EQ (host->registeredFds().empty(), ! hostDrivesMessages);
 
         ParentWindow parent;
         ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
@@ -772,6 +795,8 @@ TEST_F (ClapHosting, EditorEmbedsResizesAndClosesWhileAudioRuns)
     }
 }
 
+// Only where the message loop runs on the host's descriptors or timers.
+#if JUCE_LINUX || JUCE_BSD
 TEST_F (ClapHosting, NextHostTakesTheMessageLoopOverWhenTheFirstInstanceGoes)
 {
     auto first = makeInstance();
@@ -797,8 +822,10 @@ TEST_F (ClapHosting, HostThatTurnsDescriptorsDownDrivesTheLoopByTimer)
     ParentWindow parent;
     exerciseGui (*host, parent);
 }
+#endif
 
 //==============================================================================
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
 TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
 {
     // The counter sees what the plug-in's own code allocates: creating one does.
@@ -865,3 +892,4 @@ TEST_F (ClapHosting, ProcessAllocatesNothingAtAnyBlockSizeOrLayout)
         plugin->deactivate (plugin);
     }
 }
+#endif

@@ -3,17 +3,23 @@
 #include <pluginterfaces/fst/fst.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
-#include "HostBlockPlan.h"
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include "AllocationCounter.h"
+ #include "HostBlockPlan.h"
+#endif
 
-// Loads the VST2 library the way a host does: dlopen, the VSTPluginMain entry
-// with a host callback, then the effect's dispatcher.
+// Loads the VST2 library the way a host does: the system's library loader, the
+// VSTPluginMain entry with a host callback, then the effect's dispatcher.
 namespace
 {
     using EntryPoint = AEffect* (*) (audioMasterCallback);
@@ -31,10 +37,17 @@ namespace
     protected:
         void SetUp() override
         {
+           #if defined(_WIN32)
+            library = ::LoadLibraryA (KESTROVA_VST2_LIBRARY);
+            ASSERT_NE (library, nullptr) << "LoadLibrary failed with error " << ::GetLastError();
+
+            auto entry = reinterpret_cast<EntryPoint> (::GetProcAddress (library, "VSTPluginMain"));
+           #else
             library = ::dlopen (KESTROVA_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE (library, nullptr) << ::dlerror();
 
             auto entry = reinterpret_cast<EntryPoint> (::dlsym (library, "VSTPluginMain"));
+           #endif
             ASSERT_NE (entry, nullptr) << "no VSTPluginMain";
 
             effect = entry (hostCallback);
@@ -48,7 +61,13 @@ namespace
                 dispatch (effClose);
 
             if (library != nullptr)
+            {
+               #if defined(_WIN32)
+                ::FreeLibrary (library);
+               #else
                 ::dlclose (library);
+               #endif
+            }
 
             effect = nullptr;
             library = nullptr;
@@ -66,7 +85,11 @@ namespace
             return buffer;
         }
 
+       #if defined(_WIN32)
+        HMODULE library = nullptr;
+       #else
         void* library = nullptr;
+       #endif
         AEffect* effect = nullptr;
     };
 }
@@ -135,6 +158,7 @@ namespace
     };
 }
 
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
 TEST_F (Vst2Hosting, AllocationCounterSeesThePluginsOwnAllocations)
 {
     ASSERT_TRUE (AllocationCounter::watchModuleHolding (::dlsym (library, "VSTPluginMain")));
@@ -191,6 +215,8 @@ TEST_F (Vst2Hosting, ProcessAndHostParameterChangesNeitherAllocateNorFree)
 
     dispatch (effMainsChanged, 0, 0);
 }
+
+#endif
 
 TEST_F (Vst2Hosting, ReportsTheReverbTailAndKeepsProcessingInStop)
 {

@@ -2,11 +2,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <thread>
 
-#include "AllocationCounter.h"
-#include "HostBlockPlan.h"
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include <dlfcn.h>
+
+ #include "AllocationCounter.h"
+ #include "HostBlockPlan.h"
+#endif
 
 namespace
 {
@@ -23,8 +26,16 @@ namespace
         {
             ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
 
+            // JUCE's Windows host loads the module file inside the bundle; its
+            // other hosts take the bundle folder.
+           #if JUCE_WINDOWS
+            const auto pluginPath = juce::File (KESTROVA_VST3_BINARY).getFullPathName();
+           #else
+            const auto pluginPath = vst3Bundle().getFullPathName();
+           #endif
+
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+            format.findAllTypesForFile (found, pluginPath);
             ASSERT_EQ (found.size(), 1);
             description = *found[0];
 
@@ -173,6 +184,7 @@ TEST_F (Vst3Hosting, EditorOpensResizesAndClosesWhileAudioRuns)
     instance->releaseResources();
 }
 
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
 namespace
 {
     // Any address inside the loaded VST3 binary.
@@ -239,6 +251,8 @@ TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
 
     instance->releaseResources();
 }
+
+#endif
 
 TEST_F (Vst3Hosting, ReportsTheReverbTail)
 {
