@@ -39,6 +39,10 @@ namespace
 // the same process: nothing may pile up from one instance to the next.
 TEST (ProcessorLifecycle, RepeatedCreationLeavesNothingBehind)
 {
+   #if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps its own heap, which the C run time's counters do not see; its leak checker covers this build";
+   #endif
+
     createAndRelease(); // first use sets up the framework's own singletons
     deliverPostedMessages();
     const auto before = heapInUse();

@@ -26,6 +26,7 @@ inline void markUpdateCheckedToday (const std::string& configFolder)
        #endif
     };
 
+    makeFolder (configFolder);
     std::string folder = configFolder + "/Orvandt Tonwerk";
     makeFolder (folder);
     folder += "/Kestrova";

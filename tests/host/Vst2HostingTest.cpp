@@ -9,6 +9,8 @@
  #include <dlfcn.h>
 #endif
 
+#include "LoadedModule.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,7 +273,7 @@ TEST_F (Vst2Hosting, EditorAndModuleUnloadCleanlyTwentyTimes)
 
         dispatch (effMainsChanged, 0, 0);
         TearDown();
-        EXPECT_EQ (::dlopen (KESTROVA_VST2_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed loaded";
+        EXPECT_FALSE (isModuleLoaded (KESTROVA_VST2_LIBRARY)) << "the module stayed loaded";
 
         SetUp();
     }

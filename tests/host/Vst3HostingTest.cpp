@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "LoadedModule.h"
+
 #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
  #include <dlfcn.h>
 
@@ -19,6 +21,17 @@ namespace
         return juce::File (KESTROVA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
     }
 
+    // What JUCE's host takes as the plug-in's file: the module file inside the
+    // bundle on Windows, the bundle folder elsewhere.
+    juce::String vst3PluginPath()
+    {
+       #if JUCE_WINDOWS
+        return juce::File (KESTROVA_VST3_BINARY).getFullPathName();
+       #else
+        return vst3Bundle().getFullPathName();
+       #endif
+    }
+
     class Vst3Hosting : public ::testing::Test
     {
     protected:
@@ -26,16 +39,8 @@ namespace
         {
             ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
 
-            // JUCE's Windows host loads the module file inside the bundle; its
-            // other hosts take the bundle folder.
-           #if JUCE_WINDOWS
-            const auto pluginPath = juce::File (KESTROVA_VST3_BINARY).getFullPathName();
-           #else
-            const auto pluginPath = vst3Bundle().getFullPathName();
-           #endif
-
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, pluginPath);
+            format.findAllTypesForFile (found, vst3PluginPath());
             ASSERT_EQ (found.size(), 1);
             description = *found[0];
 
@@ -266,18 +271,6 @@ TEST_F (Vst3Hosting, ReportsTheReverbTail)
     instance->releaseResources();
 }
 
-namespace
-{
-    bool vst3ModuleLoaded()
-    {
-        void* handle = ::dlopen (KESTROVA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
-        if (handle != nullptr)
-            ::dlclose (handle);
-
-        return handle != nullptr;
-    }
-}
-
 // Hosts load and unload plug-in modules again and again in one process; any
 // window, timer or shared object the module leaves behind crashes the host
 // once the module's code is gone.
@@ -286,7 +279,7 @@ TEST (Vst3ModuleUnload, EditorAndModuleUnloadCleanlyTwentyTimes)
     auto* messageManager = juce::MessageManager::getInstance();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, vst3Bundle().getFullPathName());
+    format.findAllTypesForFile (found, vst3PluginPath());
     ASSERT_EQ (found.size(), 1);
 
     for (int round = 0; round < 20; ++round)
@@ -314,6 +307,6 @@ TEST (Vst3ModuleUnload, EditorAndModuleUnloadCleanlyTwentyTimes)
         // The hosting side keeps every module it opened until it shuts down;
         // letting it go now closes the module.
         juce::DeletedAtShutdown::deleteAll();
-        EXPECT_FALSE (vst3ModuleLoaded()) << "the module stayed loaded";
+        EXPECT_FALSE (isModuleLoaded (KESTROVA_VST3_BINARY)) << "the module stayed loaded";
     }
 }
