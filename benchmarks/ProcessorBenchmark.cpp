@@ -20,6 +20,7 @@
 #include "ParameterValueSource.h"
 #include "PluginProcessor.h"
 #include "SecondOfAudio.h"
+#include "TemporaryHome.h"
 
 namespace
 {
@@ -166,16 +167,10 @@ int main (int argc, char** argv)
    #if ! defined(_WIN32)
     // The processor reads and writes below the user's application-data
     // folder, the editor below the system's configuration folder; measure in
-    // a home folder of our own that holds both. (Windows answers those folders
-    // from the user's profile: there it uses the user's own, as the plug-in
-    // does.)
-    std::string home = "/tmp/kestrova-benchmark-home-XXXXXX";
-    if (::mkdtemp (home.data()) == nullptr)
-        return 1;
-
-    ::setenv ("HOME", home.c_str(), 1);
-    ::unsetenv ("XDG_CONFIG_HOME");
-    ::setenv ("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);
+    // a home folder of our own that holds both, removed at the end. (Windows
+    // answers those folders from the user's profile: there it uses the
+    // user's own, as the plug-in does.)
+    useTemporaryHome ("kestrova-benchmark-home");
    #endif
 
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -9,7 +9,9 @@
  #include <windows.h>
  #include <shlobj.h>
 #else
+ #include <ftw.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 // Writes the update check's day gate with today's local date below the given
@@ -42,6 +44,23 @@ inline void markUpdateCheckedToday (const std::string& configFolder)
     }
 }
 
+#if ! defined(_WIN32)
+// Removes a folder and everything below it, never following a link.
+inline void removeFolderTree (const std::string& folder)
+{
+    ::nftw (folder.c_str(),
+            [] (const char* path, const struct stat*, int, struct FTW*) { return ::remove (path); },
+            16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The home folder made for this program, removed when the program ends.
+inline std::string& temporaryHomeFolder()
+{
+    static std::string folder;
+    return folder;
+}
+#endif
+
 // The effect writes below the user's application-data and Documents folders,
 // and below the system's configuration folder (the window-scale file common to
 // all users, which a test running as root could otherwise write). Test programs
@@ -69,7 +88,9 @@ inline void useTemporaryHome (const char* prefix)
     if (::SHGetSpecialFolderPathA (nullptr, roaming, CSIDL_APPDATA, TRUE))
         markUpdateCheckedToday (roaming);
    #else
-    std::string pattern = std::string ("/tmp/") + prefix + "-XXXXXX";
+    const char* temporaryFolder = std::getenv ("TMPDIR");
+    std::string pattern = std::string (temporaryFolder != nullptr && *temporaryFolder != 0 ? temporaryFolder : "/tmp")
+                            + "/" + prefix + "-XXXXXX";
     if (::mkdtemp (pattern.data()) == nullptr)
         std::abort();
 
@@ -77,5 +98,15 @@ inline void useTemporaryHome (const char* prefix)
     ::unsetenv ("XDG_CONFIG_HOME");
     ::setenv ("XDG_CONFIG_DIRS", (pattern + "/system-config").c_str(), 1);
     markUpdateCheckedToday (pattern + "/.config");
+
+    // Leave nothing behind in the temporary folder. Only the process that
+    // made the home removes it: a child started by a test ends without it.
+    temporaryHomeFolder() = pattern;
+    static const pid_t owner = ::getpid();
+    std::atexit ([]
+    {
+        if (::getpid() == owner)
+            removeFolderTree (temporaryHomeFolder());
+    });
    #endif
 }

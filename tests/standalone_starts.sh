@@ -6,6 +6,8 @@ set -u
 
 HOME=$(mktemp -d)
 export HOME
+temporary_home=$HOME
+trap 'rm -rf -- "$temporary_home"' EXIT
 unset XDG_CONFIG_HOME
 # The window-scale file common to all users goes below the system's
 # configuration folder: keep it inside the temporary home too.
