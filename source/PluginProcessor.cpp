@@ -223,16 +223,25 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
+{
     // The framework's XML reader can loop forever on text that is not valid
     // UTF-8: such a blob is refused whole. The text follows an 8-byte header.
     if (data != nullptr && sizeInBytes > 8
         && ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, sizeInBytes - 8))
-        return;
+        return false;
 
     // Only a state document is taken; its root's case does not matter.
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase ("state"))
-            replaceStateKeepingUnnamedParameters (valueTreeState, stateTreeFromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
+        return false;
+
+    replaceStateKeepingUnnamedParameters (valueTreeState, stateTreeFromXml (*xml));
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

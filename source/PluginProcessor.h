@@ -49,6 +49,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Takes a state blob as setStateInformation does; false when the blob is
+    // refused, and then nothing has changed.
+    bool restoreState (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ClapStreams.h"
+#include "PluginProcessor.h"
 
 namespace
 {
@@ -34,6 +35,53 @@ namespace
     const char* portTypeFor (int channels)
     {
         return channels == 1 ? Clap::portMono : channels == 2 ? Clap::portStereo : nullptr;
+    }
+
+    // A finite number, optionally followed by a unit: "0.60", "-3.0 dB", "60%",
+    // "201m", "1e-3 s". Empty text, words ("abc", "nan", "inf") and anything
+    // after the number but a unit ("1.2.3", "5 + 2") are not numbers.
+    bool isNumberWithOptionalUnit (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        int digits = 0;
+
+        for (; p.isDigit(); ++p)
+            ++digits;
+
+        if (*p == '.')
+            for (++p; p.isDigit(); ++p)
+                ++digits;
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            auto exponent = p + 1;
+
+            if (*exponent == '+' || *exponent == '-')
+                ++exponent;
+
+            if (exponent.isDigit())
+            {
+                for (p = exponent; p.isDigit(); ++p) {}
+            }
+        }
+
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (! (juce::CharacterFunctions::isLetter (c) || juce::CharacterFunctions::isWhitespace (c)
+                   || c == '%' || c == '/' || c == (juce::juce_wchar) 0xb0))
+                return false;
+        }
+
+        return std::isfinite (text.getDoubleValue());
     }
 
     Clap::Id stableIdFor (juce::AudioProcessorParameter& parameter, int index)
@@ -193,7 +241,6 @@ bool ClapPluginInstance::init()
     if (processor->checkBusesLayoutSupported (matchingLayout (juce::AudioChannelSet::mono())))
         portsConfigs.push_back ({ monoConfigId, "Mono", 1 });
 
-    reportedTail = getTail();
     return true;
 }
 
@@ -221,8 +268,9 @@ bool ClapPluginInstance::activate (double sampleRate, std::uint32_t, std::uint32
     activeSampleRate = sampleRate;
     active = true;
 
-    // The tail in samples depends on the rate.
-    tailMayHaveChanged = true;
+    // The host reads the tail at this rate once activated; changes from here
+    // on are told to it from the audio thread.
+    reportedTail = getTail();
     return true;
 }
 
@@ -303,6 +351,7 @@ std::int32_t ClapPluginInstance::process (const Clap::Process& p)
         processSpan (channels, position, p.framesCount - position);
 
     writeOutputEvents (p.outEvents);
+    reportTailChange();
     return Clap::processContinue;
 }
 
@@ -342,8 +391,6 @@ void ClapPluginInstance::applyEvent (const Clap::EventHeader& event)
     parameter->setValue (normalised);
     parameter->sendValueChangedMessageToListeners (normalised);
     threadApplyingHostValues = nullptr;
-
-    noteParameterChangeForTail();
 }
 
 void ClapPluginInstance::applyInputEvents (const Clap::InputEvents* in, std::uint32_t first, std::uint32_t end)
@@ -386,12 +433,20 @@ void ClapPluginInstance::writeOutputEvents (const Clap::OutputEvents* out)
     });
 }
 
-void ClapPluginInstance::noteParameterChangeForTail() noexcept
+void ClapPluginInstance::reportTailChange() noexcept
 {
-    tailMayHaveChanged = true;
+    // The tail follows the parameters and the room the processor computes from
+    // them while it runs, so it is compared after every block; the host hears
+    // of it here, on the audio thread, once for each change.
+    const auto tailNow = getTail();
 
-    if (hostTail != nullptr && ! callbackRequested.exchange (true) && host.requestCallback != nullptr)
-        host.requestCallback (&host);
+    if (tailNow == reportedTail)
+        return;
+
+    reportedTail = tailNow;
+
+    if (hostTail != nullptr)
+        hostTail->changed (&host);
 }
 
 //==============================================================================
@@ -528,19 +583,6 @@ void ClapPluginInstance::onMainThread()
 
     if (stateChanged.exchange (false) && hostState != nullptr)
         hostState->markDirty (&host);
-
-    if (tailMayHaveChanged.exchange (false))
-    {
-        const auto tailNow = getTail();
-
-        if (tailNow != reportedTail)
-        {
-            reportedTail = tailNow;
-
-            if (hostTail != nullptr)
-                hostTail->changed (&host);
-        }
-    }
 }
 
 //==============================================================================
@@ -709,7 +751,9 @@ bool ClapPluginInstance::paramTextToValue (Clap::Id id, const char* text, double
     if (unit.isNotEmpty() && typed.endsWithIgnoreCase (unit))
         typed = typed.dropLastCharacters (unit.length()).trimEnd();
 
-    if (typed.isEmpty())
+    // The parameter's own reading turns any text into some value; only a text
+    // it shows for one of its steps, or a number, is taken.
+    if (! parameter->getAllValueStrings().contains (typed, true) && ! isNumberWithOptionalUnit (typed))
         return false;
 
     value = toPlain (index, parameter->getValueForText (typed));
@@ -724,6 +768,10 @@ void ClapPluginInstance::flushParams (const Clap::InputEvents* in, const Clap::O
         applyInputEvents (in, 0, in->size (in));
 
     writeOutputEvents (out);
+
+    // Active, the host flushes from its audio thread.
+    if (active)
+        reportTailChange();
 }
 
 //==============================================================================
@@ -733,7 +781,6 @@ void ClapPluginInstance::audioProcessorParameterChanged (juce::AudioProcessor*, 
         return;
 
     queueForHost (ClapOutputEventQueue::Kind::value, index, newValue);
-    noteParameterChangeForTail();
 }
 
 void ClapPluginInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
@@ -787,14 +834,25 @@ bool ClapPluginInstance::loadState (const Clap::InputStream& stream)
 
     // The host reads the new values back; they are not sent to it as changes.
     loadingState = true;
-    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    const bool taken = restoreProcessorState (blob);
     loadingState = false;
+
+    if (! taken)
+        return false;
 
     if (hostParams != nullptr)
         hostParams->rescan (&host, Clap::paramRescanValues | Clap::paramRescanText);
 
-    tailMayHaveChanged = true;
-    onMainThread();
+    return true;
+}
+
+bool ClapPluginInstance::restoreProcessorState (const juce::MemoryBlock& blob)
+{
+    // Our processor says whether it took the blob; another can only be trusted to.
+    if (auto* ours = dynamic_cast<PluginProcessor*> (processor.get()))
+        return ours->restoreState (blob.getData(), (int) blob.getSize());
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
     return true;
 }
 

@@ -55,6 +55,7 @@ private:
     // State, latency and tail.
     bool saveState (const Clap::OutputStream& stream);
     bool loadState (const Clap::InputStream& stream);
+    bool restoreProcessorState (const juce::MemoryBlock& blob);
     std::uint32_t getLatency() const;
     std::uint32_t getTail() const;
 
@@ -79,7 +80,7 @@ private:
     void applyEvent (const Clap::EventHeader& event);
     void writeOutputEvents (const Clap::OutputEvents* out);
     void processSpan (int channels, std::uint32_t start, std::uint32_t length);
-    void noteParameterChangeForTail() noexcept;
+    void reportTailChange() noexcept;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
@@ -140,10 +141,11 @@ private:
 
     // Main-thread work asked for from other threads.
     std::atomic<bool> callbackRequested { false };
-    std::atomic<bool> tailMayHaveChanged { false };
     std::atomic<bool> latencyChanged { false };
     std::atomic<bool> parameterInfoChanged { false };
     std::atomic<bool> stateChanged { false };
+
+    // The tail the host last heard of; the audio thread's once active.
     std::uint32_t reportedTail = 0;
 
     float guiScale = 1.0f;

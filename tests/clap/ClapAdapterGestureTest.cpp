@@ -137,30 +137,39 @@ TEST_F (ClapAdapterInProcess, StateLoadIsNotSentBackAsChanges)
     EXPECT_TRUE (out.recorded().empty());
 }
 
-TEST_F (ClapAdapterInProcess, TailChangesAreToldToTheHostOnItsMainThread)
+TEST_F (ClapAdapterInProcess, TailChangesAreToldToTheHostFromProcess)
 {
     const auto* plugin = host->plugin();
     const auto* tail = host->pluginExtension<Clap::PluginSampleCount> (Clap::tailExtension);
     ASSERT_NE (tail, nullptr);
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 128));
     ASSERT_TRUE (plugin->startProcessing (plugin));
+    const auto expectedTail = [this] { return (std::uint32_t) std::ceil (10.0 * processor->decayParameter->get() * 48000.0); };
+
+    ClapAudioBlock block (2, 128);
+    ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
     host->runMainLoop (20);
     const int changesBefore = host->tailChanges.load();
 
-    ClapAudioBlock block (2, 128);
+    // A host's value: told within the same process call.
     block.inEvents.add (0, decayId, 0.5);
     ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
-    EXPECT_GT (host->callbackRequests.load(), 0);
-    EXPECT_EQ (host->tailChanges.load(), changesBefore);
-
-    host->runMainLoop (20);
     EXPECT_EQ (host->tailChanges.load(), changesBefore + 1);
-    EXPECT_EQ (tail->get (plugin), (std::uint32_t) std::ceil (10.0 * processor->decayParameter->get() * 48000.0));
+    EXPECT_EQ (tail->get (plugin), expectedTail());
 
-    // The same value again changes nothing.
+    // The same value again changes nothing, nor does the main thread's turn.
     ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
     host->runMainLoop (20);
     EXPECT_EQ (host->tailChanges.load(), changesBefore + 1);
+
+    // The editor's change: told by the next process call.
+    block.inEvents.clear();
+    turnDecayKnob (0.7f);
+    host->runMainLoop (20);
+    EXPECT_EQ (host->tailChanges.load(), changesBefore + 1);
+    ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
+    EXPECT_EQ (host->tailChanges.load(), changesBefore + 2);
+    EXPECT_EQ (tail->get (plugin), expectedTail());
 
     plugin->stopProcessing (plugin);
     plugin->deactivate (plugin);

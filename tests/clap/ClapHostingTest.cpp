@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -404,6 +405,47 @@ TEST_F (ClapHosting, ParameterEventTakesEffectAtItsOwnFrame)
     EXPECT_DOUBLE_EQ (output, 1.0);
 }
 
+TEST_F (ClapHosting, EventsAtOrPastTheBlocksEndTouchOnlyTheBlocksFrames)
+{
+    constexpr std::uint32_t maxFrames = 256, guardFrames = 1024;
+
+    auto host = makeInstance();
+    const auto* plugin = host->plugin();
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, maxFrames));
+    ASSERT_TRUE (plugin->startProcessing (plugin));
+    const auto infos = parameterInfos (*host);
+    juce::Random random (11);
+
+    // A broken host's events at the block's end and past it, in a full block
+    // and in an empty one.
+    for (const std::uint32_t frames : { 200u, 0u })
+    {
+        SCOPED_TRACE (frames);
+        ClapAudioBlock block (2, (int) maxFrames, false, (int) guardFrames);
+
+        for (auto& channel : block.input)
+            for (std::uint32_t i = 0; i < frames; ++i)
+                channel[guardFrames + i] = random.nextFloat() - 0.5f;
+
+        block.inEvents.add (frames, infos[5].id, 0.5);
+        block.inEvents.add (frames + 1, infos[6].id, 0.8);
+        block.inEvents.add (frames + 700, infos[2].id, 0.6);
+
+        ASSERT_EQ (plugin->process (plugin, &block.prepare (frames)), Clap::processContinue);
+        EXPECT_TRUE (block.touchedExactly (frames));
+
+        // The late values still arrive.
+        const auto values = parameterValues (*host);
+        EXPECT_NEAR (values[5], 0.5, 1.0e-6);
+        EXPECT_NEAR (values[6], 0.8, 1.0e-6);
+        EXPECT_NEAR (values[2], 0.6, 1.0e-6);
+        flushValues (*host, { { 5, 1.0 }, { 6, 1.0 }, { 2, 0.833 } });
+    }
+
+    plugin->stopProcessing (plugin);
+    plugin->deactivate (plugin);
+}
+
 //==============================================================================
 TEST_F (ClapHosting, ParametersMatchTheVst3TableWithStableIds)
 {
@@ -476,6 +518,35 @@ TEST_F (ClapHosting, ValueTextRoundTripsThroughTheParameters)
     double value = 0.0;
     EXPECT_FALSE (params->valueToText (plugin, 0xdeadbeef, 0.5, text, sizeof (text)));
     EXPECT_FALSE (params->textToValue (plugin, 0xdeadbeef, "1", &value));
+}
+
+TEST_F (ClapHosting, TextThatIsNoValueIsRefused)
+{
+    auto host = makeInstance();
+    const auto* plugin = host->plugin();
+    const auto* params = host->pluginExtension<Clap::PluginParams> (Clap::paramsExtension);
+    const auto infos = parameterInfos (*host);
+
+    for (const auto& info : infos)
+    {
+        for (const char* text : { "not a number", "", "   ", "abc", "nan", "inf", "-", ".", "e5", "1.2.3", "5 + 2", "1e999" })
+        {
+            double value = -1.0;
+            EXPECT_FALSE (params->textToValue (plugin, info.id, text, &value)) << info.name << " \"" << text << "\"";
+        }
+    }
+
+    // Numbers, with or without a unit after them, and a step's own word are values.
+    struct Typed { int index; const char* text; double value; };
+
+    for (const auto& typed : { Typed { 1, "120 ms", 120.0 }, Typed { 1, " 45ms ", 45.0 }, Typed { 2, "0.5", 0.5 },
+                               Typed { 6, "+1.2e0", 1.2 }, Typed { 0, "-3.0 dB", 0.0 }, Typed { 7, "On", 1.0 },
+                               Typed { 7, "off", 0.0 }, Typed { 7, "1", 1.0 } })
+    {
+        double value = -1.0;
+        EXPECT_TRUE (params->textToValue (plugin, infos[(size_t) typed.index].id, typed.text, &value)) << typed.text;
+        EXPECT_NEAR (value, typed.value, 1.0e-6) << typed.text;
+    }
 }
 
 TEST_F (ClapHosting, HostValuesAreNeverEchoedBack)
@@ -552,37 +623,51 @@ TEST_F (ClapHosting, StateRoundTripsIntoAFreshInstance)
     }
 }
 
-TEST_F (ClapHosting, DamagedStateStreamsLeaveTheStateAlone)
+TEST_F (ClapHosting, DamagedStateStreamsAreRefusedAndLeaveTheStateAlone)
 {
     auto source = makeInstance();
+    flushValues (*source, { { 1, 200.0 }, { 2, 0.9 }, { 4, 0.7 } });
     ClapMemoryStreams saved;
     ASSERT_TRUE (source->pluginExtension<Clap::PluginState> (Clap::stateExtension)->save (source->plugin(), saved.output()));
 
     auto target = makeInstance();
     flushValues (*target, { { 2, 0.4 }, { 5, 0.25 } });
     const auto before = parameterValues (*target);
+    const auto rescansBefore = target->paramRescans.load();
     const auto* state = target->pluginExtension<Clap::PluginState> (Clap::stateExtension);
 
     juce::MemoryBlock random (3000);
     juce::Random generator (5);
     generator.fillBitsRandomly (random.getData(), random.getSize());
 
-    const juce::MemoryBlock damaged[] {
-        juce::MemoryBlock (saved.written.getData(), saved.written.getSize() / 2),
-        juce::MemoryBlock (saved.written.getData(), 5),
-        random,
-        {},
+    // The saved document under another root, and text after a good header
+    // that is no document at all.
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.written.getData(), (int) saved.written.getSize());
+    ASSERT_NE (document, nullptr);
+    document->setTagName ("Preset");
+    juce::MemoryBlock wrongRoot, notXml;
+    juce::AudioProcessor::copyXmlToBinary (*document, wrongRoot);
+    notXml.append (saved.written.getData(), 8);
+    notXml.append ("state value=1 id=size", 21);
+
+    const std::pair<const char*, juce::MemoryBlock> damaged[] {
+        { "first half", juce::MemoryBlock (saved.written.getData(), saved.written.getSize() / 2) },
+        { "header only", juce::MemoryBlock (saved.written.getData(), 5) },
+        { "random", random },
+        { "wrong root", wrongRoot },
+        { "not a document", notXml },
+        { "empty", {} },
     };
 
-    for (const auto& blob : damaged)
+    for (const auto& [what, blob] : damaged)
     {
         ClapMemoryStreams reader (7);
 
         if (! blob.isEmpty())
             reader.toRead = blob;
 
-        state->load (target->plugin(), reader.input());
-        EXPECT_EQ (parameterValues (*target), before) << blob.getSize() << " bytes";
+        EXPECT_FALSE (state->load (target->plugin(), reader.input())) << what;
+        EXPECT_EQ (parameterValues (*target), before) << what;
     }
 
     // A stream that fails is refused.
@@ -591,6 +676,13 @@ TEST_F (ClapHosting, DamagedStateStreamsLeaveTheStateAlone)
     failing.failReads = true;
     EXPECT_FALSE (state->load (target->plugin(), failing.input()));
     EXPECT_EQ (parameterValues (*target), before);
+    EXPECT_EQ (target->paramRescans.load(), rescansBefore);
+
+    // The whole stream is taken.
+    ClapMemoryStreams good (7);
+    good.toRead = saved.written;
+    EXPECT_TRUE (state->load (target->plugin(), good.input()));
+    EXPECT_EQ (parameterValues (*target), parameterValues (*source));
 }
 
 //==============================================================================
@@ -604,6 +696,109 @@ TEST_F (ClapHosting, ReportsTheProcessorsTailInSamples)
     std::unique_ptr<juce::AudioProcessor> direct (createPluginFilter());
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
     EXPECT_EQ (tail->get (plugin), (std::uint32_t) std::ceil (direct->getTailLengthSeconds() * 48000.0));
+    plugin->deactivate (plugin);
+}
+
+namespace
+{
+    // Runs work on a thread of its own that the host names its audio thread
+    // meanwhile; returns that thread's id.
+    std::thread::id onAudioThread (ClapTestHost& host, const std::function<void()>& work)
+    {
+        std::thread::id id;
+        std::thread thread ([&]
+        {
+            id = std::this_thread::get_id();
+            host.setAudioThread (id);
+            work();
+        });
+
+        thread.join();
+        host.setAudioThread (std::this_thread::get_id());
+        return id;
+    }
+}
+
+TEST_F (ClapHosting, TailChangeIsToldFromTheAudioThreadThatProcesses)
+{
+    constexpr double rate = 48000.0;
+    // Each step outlasts the longest crossfade to a new room, after which a
+    // change made meanwhile is taken up.
+    constexpr int blockSize = 512, blocksPerStep = 56;
+
+    auto host = makeInstance();
+    const auto* plugin = host->plugin();
+    const auto* tail = host->pluginExtension<Clap::PluginSampleCount> (Clap::tailExtension);
+    ASSERT_NE (tail, nullptr);
+    ASSERT_TRUE (plugin->activate (plugin, rate, 1, blockSize));
+    const auto infos = parameterInfos (*host);
+
+    // The processor called directly, given the same values and the same
+    // number of frames, names the tail expected.
+    auto direct = ProcessorTestSupport::makeProcessor (rate);
+    auto silence = ProcessorTestSupport::silence (2, blockSize * blocksPerStep);
+    const auto expectedTail = [&]
+    {
+        ProcessorTestSupport::process (*direct, silence);
+        return (std::uint32_t) std::ceil (direct->getTailLengthSeconds() * rate);
+    };
+
+    ClapAudioBlock block (2, blockSize);
+    const auto processStep = [&]
+    {
+        for (int i = 0; i < blocksPerStep; ++i)
+        {
+            EXPECT_EQ (plugin->process (plugin, &block.prepare (blockSize)), Clap::processContinue);
+            block.inEvents.clear();
+        }
+    };
+
+    onAudioThread (*host, [&]
+    {
+        EXPECT_TRUE (plugin->startProcessing (plugin));
+        processStep();
+    });
+
+    host->runMainLoop (20);
+    EXPECT_EQ (tail->get (plugin), expectedTail());
+
+    struct Step { const char* what; int index; double value; bool changesTail; };
+
+    const Step steps[] {
+        { "pre-delay", 1, 320.0, true },
+        { "decay", 4, 0.8, true },
+        { "the same decay", 4, 0.8, false },
+        { "mix", 5, 0.3, false },
+        { "shorter decay", 4, 0.212, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const int changesBefore = host->tailChanges.load();
+        const auto tailBefore = tail->get (plugin);
+
+        block.inEvents.add (17, infos[(size_t) step.index].id, step.value);
+        const auto audioThread = onAudioThread (*host, processStep);
+
+        // Nothing of it is left for the main thread.
+        host->runMainLoop (20);
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (direct->getParameters()[step.index]);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) step.value));
+        const auto expected = expectedTail();
+
+        EXPECT_EQ (tail->get (plugin), expected);
+        EXPECT_EQ (expected != tailBefore, step.changesTail);
+        EXPECT_EQ (host->tailChanges.load(), changesBefore + (step.changesTail ? 1 : 0));
+
+        if (step.changesTail)
+            EXPECT_EQ (host->tailChangeThread.load(), audioThread);
+    }
+
+    EXPECT_FALSE (host->tailChangedOffAudioThread.load());
+
+    onAudioThread (*host, [&] { plugin->stopProcessing (plugin); });
     plugin->deactivate (plugin);
 }
 

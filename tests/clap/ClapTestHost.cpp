@@ -95,7 +95,19 @@ const void* ClapTestHost::getExtension (const Clap::Host* h, const char* id)
         [] (const Clap::Host* hh) { ++from (hh).flushRequests; }
     };
     static const Clap::HostState state { [] (const Clap::Host* hh) { ++from (hh).dirtyMarks; } };
-    static const Clap::HostChangeNotice tail { [] (const Clap::Host* hh) { ++from (hh).tailChanges; } };
+    static const Clap::HostChangeNotice tail {
+        [] (const Clap::Host* hh)
+        {
+            auto& self = from (hh);
+            const auto thread = std::this_thread::get_id();
+            self.tailChangeThread = thread;
+
+            if (thread != self.audioThread.load())
+                self.tailChangedOffAudioThread = true;
+
+            ++self.tailChanges;
+        }
+    };
     static const Clap::HostChangeNotice latency { [] (const Clap::Host* hh) { ++from (hh).latencyChanges; } };
     static const Clap::HostAudioPorts audioPorts {
         [] (const Clap::Host*, std::uint32_t) { return true; },
@@ -300,15 +312,16 @@ ClapOutputEvents::ClapOutputEvents()
 }
 
 //==============================================================================
-ClapAudioBlock::ClapAudioBlock (int channels, int maxFrames, bool inPlace)
-    : input ((size_t) channels, std::vector<float> ((size_t) maxFrames, 0.0f)),
-      output ((size_t) channels, std::vector<float> ((size_t) maxFrames, 0.0f)),
-      processInPlace (inPlace)
+ClapAudioBlock::ClapAudioBlock (int channels, int maxFrames, bool inPlace, int guardFrames)
+    : input ((size_t) channels, std::vector<float> ((size_t) (maxFrames + 2 * guardFrames), guardFrames > 0 ? guardValue : 0.0f)),
+      output ((size_t) channels, std::vector<float> ((size_t) (maxFrames + 2 * guardFrames), guardFrames > 0 ? guardValue : 0.0f)),
+      processInPlace (inPlace),
+      guard ((size_t) guardFrames)
 {
     for (int c = 0; c < channels; ++c)
     {
-        inputPointers.push_back (inPlace ? output[(size_t) c].data() : input[(size_t) c].data());
-        outputPointers.push_back (output[(size_t) c].data());
+        inputPointers.push_back ((inPlace ? output[(size_t) c].data() : input[(size_t) c].data()) + guard);
+        outputPointers.push_back (output[(size_t) c].data() + guard);
     }
 
     inputBuffer.data32 = inputPointers.data();
@@ -321,7 +334,7 @@ const Clap::Process& ClapAudioBlock::prepare (std::uint32_t frames)
 {
     if (processInPlace)
         for (size_t c = 0; c < input.size(); ++c)
-            std::copy (input[c].begin(), input[c].begin() + frames, output[c].begin());
+            std::copy_n (input[c].begin() + (std::ptrdiff_t) guard, frames, output[c].begin() + (std::ptrdiff_t) guard);
 
     process.steadyTime = steadyTime;
     steadyTime += frames;
@@ -333,6 +346,21 @@ const Clap::Process& ClapAudioBlock::prepare (std::uint32_t frames)
     process.inEvents = inEvents.get();
     process.outEvents = outEvents.get();
     return process;
+}
+
+bool ClapAudioBlock::touchedExactly (std::uint32_t frames) const
+{
+    for (const auto& channel : input)
+        for (size_t i = 0; i < channel.size(); ++i)
+            if ((i < guard || i >= guard + frames) && channel[i] != guardValue)
+                return false;
+
+    for (const auto& channel : output)
+        for (size_t i = 0; i < channel.size(); ++i)
+            if ((channel[i] == guardValue) == (i >= guard && i < guard + frames))
+                return false;
+
+    return true;
 }
 
 //==============================================================================

@@ -72,6 +72,11 @@ public:
                      latencyChanges { 0 }, paramRescans { 0 }, resizeRequests { 0 }, dirtyMarks { 0 };
     std::atomic<bool> threadRuleBroken { false };
 
+    // The thread of the last tail change told, and whether any came from a
+    // thread other than the audio thread.
+    std::atomic<std::thread::id> tailChangeThread {};
+    std::atomic<bool> tailChangedOffAudioThread { false };
+
     std::vector<int> registeredFds() const { return fds; }
     std::size_t registeredTimers() const { return timers.size(); }
 
@@ -134,13 +139,23 @@ private:
 // One main input and one main output of a given channel count, with the event
 // lists of the block. In place, the host hands the same channels as input and
 // output: the input is copied there before each call.
+//
+// With guard frames, each channel's frames lie between that many frames on
+// either side (frame i of the block is element guardFrames + i), and every
+// element starts out as guardValue.
 class ClapAudioBlock
 {
 public:
-    ClapAudioBlock (int channels, int maxFrames, bool inPlace = false);
+    ClapAudioBlock (int channels, int maxFrames, bool inPlace = false, int guardFrames = 0);
 
     // The process record for the first frames of the buffers.
     const Clap::Process& prepare (std::uint32_t frames);
+
+    // Whether the output's first frames were all written and nothing else of
+    // the host's buffers was: every other element still holds guardValue.
+    bool touchedExactly (std::uint32_t frames) const;
+
+    static constexpr float guardValue = 12345.0f;
 
     std::vector<std::vector<float>> input, output;
     ClapInputEvents inEvents;
@@ -148,6 +163,7 @@ public:
 
 private:
     bool processInPlace;
+    std::size_t guard;
     std::vector<float*> inputPointers, outputPointers;
     Clap::AudioBuffer inputBuffer {}, outputBuffer {};
     Clap::Process process {};
