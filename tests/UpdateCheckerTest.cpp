@@ -41,6 +41,11 @@ namespace
         "Linux";
        #endif
 
+    long long millisecondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    }
+
     const std::string offeredUpdate = R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})";
     const std::string downloadSite = RecordedUpdateOutside::downloadSite;
 }
@@ -139,7 +144,7 @@ TEST_F (UpdateCheck, OnlyTheFirstBytesOfALargeGateFileAreRead)
     UpdateChecker checker (&globalData, &settings);
     EXPECT_EQ (checker.readUpdateSettings(), -10);
     EXPECT_EQ (checker.isUpdateCheckDue(), 1);
-    EXPECT_EQ (gateBytes(), "33:::125");
+    EXPECT_TRUE (gateBytes() == "33:::125") << "the gate is written anew";
 }
 
 #if ! JUCE_WINDOWS
@@ -173,11 +178,11 @@ TEST_F (UpdateCheck, APipeInTheGateFilesPlaceNeitherBlocksTheCheckNorIsReadFrom)
     const auto start = std::chrono::steady_clock::now();
     UpdateChecker checker (&globalData, &settings);
     checker.checkForUpdate();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsedMs = millisecondsSince (start);
     checkEnded = true;
     rescue.join();
 
-    EXPECT_LT (elapsed, std::chrono::seconds (2));
+    EXPECT_LT (elapsedMs, 2000);
     EXPECT_EQ (server.requestLines().size(), 1u);
     EXPECT_EQ (gateBytes(), "33:::125") << "the pipe is replaced by a plain gate file";
 }
@@ -303,10 +308,10 @@ TEST_F (UpdateCheck, AServerThatNeverAnswersOrARefusedPortEndsTheCheckQuietlyAnd
         LoopbackHttpServer silent ("", LoopbackHttpServer::Mode::neverAnswer);
         const auto start = std::chrono::steady_clock::now();
         checkAgainst (silent.address());
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsedMs = millisecondsSince (start);
 
         EXPECT_EQ (silent.requestLines().size(), 1u);
-        EXPECT_LT (elapsed, std::chrono::seconds (8));
+        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 2500);
     }
 
     checkAgainst ("http://127.0.0.1:" + juce::String (closedLoopbackPort()));
@@ -373,10 +378,10 @@ TEST_F (UpdateCheck, AServerThatTricklesItsAnswerIsCutOffAtTheRequestTimeLimit)
 
         const auto start = std::chrono::steady_clock::now();
         UpdateChecker (&globalData, &settings).searchForUpdateNow();
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsedMs = millisecondsSince (start);
 
         EXPECT_EQ (trickling.requestLines().size(), 1u);
-        EXPECT_LT (elapsed, std::chrono::milliseconds (RecordedUpdateOutside::requestTimeLimitMs + 2500));
+        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 2500);
         EXPECT_EQ (prompts, 0) << "a cut-off answer offers nothing";
         EXPECT_EQ (messages, std::vector<std::string> { "The update server could not be reached." });
     }
