@@ -179,6 +179,15 @@ TEST_F (AboutBoxAndMenu, AboutWindowShowsTheFixedLayoutAndVersion)
     EXPECT_EQ (link.findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffffffff));
 }
 
+TEST_F (AboutBoxAndMenu, TheHomePageLinkOpensThroughTheProgramsOwnBrowserLaunch)
+{
+    AboutUsContent content ("1.2.5");
+    content.linkButton->triggerClick();
+    deliverPostedMessages();
+
+    EXPECT_EQ (opened, std::vector<std::string> { "https://www.orvandt.example" });
+}
+
 TEST_F (AboutBoxAndMenu, WindowCornerIsTheMousePositionTruncated)
 {
     const std::pair<juce::Point<float>, juce::Point<int>> cases[] = {

@@ -6,18 +6,26 @@
 #include <string>
 #include <vector>
 
+#if ! JUCE_WINDOWS
+ #include <sys/socket.h>
+#endif
+
 // A small HTTP server on 127.0.0.1 that answers every request with one fixed
-// body, or accepts connections and never answers. It records the request
-// lines it received.
+// status and body, accepts connections and never answers, or sends the
+// status line and headers and then trickles the body, a few bytes every
+// 200 ms, over and over without end. It records the request lines it received.
 class LoopbackHttpServer : private juce::Thread
 {
 public:
-    enum class Mode { answer, neverAnswer };
+    enum class Mode { answer, neverAnswer, trickle };
 
-    explicit LoopbackHttpServer (std::string bodyToSend, Mode modeToUse = Mode::answer)
+    explicit LoopbackHttpServer (std::string bodyToSend, Mode modeToUse = Mode::answer,
+                                 std::string statusToSend = "200 OK", size_t bytesPerTrickleStep = 1)
         : juce::Thread ("loopback HTTP server"),
           body (std::move (bodyToSend)),
-          mode (modeToUse)
+          mode (modeToUse),
+          status (std::move (statusToSend)),
+          trickleStep (bytesPerTrickleStep)
     {
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
@@ -83,14 +91,45 @@ private:
             return;
         }
 
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                                + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        connection.write (reply.data(), (int) reply.size());
+        if (mode == Mode::trickle)
+        {
+            if (! send (connection, "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"))
+                return;
+
+            for (size_t position = 0; ! threadShouldExit(); position += trickleStep)
+            {
+                std::string piece;
+                for (size_t i = 0; i < trickleStep; ++i)
+                    piece += body[(position + i) % body.size()];
+
+                if (! send (connection, piece))
+                    return;
+
+                juce::Thread::sleep (200);
+            }
+
+            return;
+        }
+
+        send (connection, "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                          + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    }
+
+    // False once the client has gone; never raises SIGPIPE.
+    static bool send (juce::StreamingSocket& connection, const std::string& bytes)
+    {
+       #if JUCE_WINDOWS
+        return connection.write (bytes.data(), (int) bytes.size()) == (int) bytes.size();
+       #else
+        return ::send (connection.getRawSocketHandle(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t) bytes.size();
+       #endif
     }
 
     juce::StreamingSocket listener;
     const std::string body;
     const Mode mode;
+    const std::string status;
+    const size_t trickleStep;
 
     mutable std::mutex requestsMutex;
     std::vector<std::string> requests;

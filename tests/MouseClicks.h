@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MessageLoop.h"
 #include "PluginMouseListener.h"
 
 // Clicks a component that sits on the desktop through its window, the way the
@@ -46,7 +47,7 @@ public:
     {
         const bool showing = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
         juce::PopupMenu::dismissAllActiveMenus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        runMessageLoopFor (50);
         return showing;
     }
 

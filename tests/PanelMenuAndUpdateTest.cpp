@@ -10,6 +10,36 @@
 namespace
 {
     const std::string noUpdate = R"({"result":"ok","update":false,"path":""})";
+    const std::string offeredUpdate = R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})";
+    const std::string offeredDownload = std::string (RecordedUpdateOutside::downloadSite) + "/downloads/kestrova-1.2.6.zip";
+
+    juce::AlertWindow* showingAlertWindow()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                return box;
+
+        return nullptr;
+    }
+
+    // Clicks the box's button with this text and runs the message loop until
+    // the box has closed (for at most two seconds).
+    void press (juce::AlertWindow& box, const juce::String& buttonText)
+    {
+        juce::Component::SafePointer<juce::AlertWindow> stillThere (&box);
+
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == buttonText)
+                    button->triggerClick();
+
+        for (int i = 0; i < 100 && stillThere != nullptr; ++i)
+            deliverPostedMessages();
+
+        deliverPostedMessages();
+    }
 }
 
 // The update check sees the recorded surroundings and a server of the test's
@@ -55,22 +85,62 @@ TEST_F (PanelMenuAndUpdate, OpeningThePanelAsksTheUpdateServerOnlyOnceADay)
 
 TEST_F (PanelMenuAndUpdate, AnOfferedUpdateIsPromptedWhileThePanelOpensAndOkOpensTheDownload)
 {
-    LoopbackHttpServer server (R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})");
+    LoopbackHttpServer server (offeredUpdate);
     outside.useServer (server.address());
 
     int childrenWhenPrompted = -1;
-    UpdateChecker::environment().askToDownload = [&]
+    UpdateChecker::environment().askToDownload = [&] (std::function<void (bool)> answer)
     {
         ++outside.prompts;
         childrenWhenPrompted = processor->roundMeter->getParentComponent() != nullptr ? 1 : 0;
-        return true;
+        answer (true);
     };
 
     panel = openPanel (*processor);
     EXPECT_EQ (outside.prompts, 1);
     EXPECT_EQ (childrenWhenPrompted, 0) << "the check runs before the panel takes its children";
-    EXPECT_EQ (outside.opened, std::vector<std::string> { std::string (RecordedUpdateOutside::downloadSite)
-                                                          + "/downloads/kestrova-1.2.6.zip" });
+    EXPECT_EQ (outside.opened, std::vector<std::string> { offeredDownload });
+}
+
+// The real box: the panel's constructor returns while it is up, and its OK
+// reaches the browser only while the panel that asked is still there.
+TEST_F (PanelMenuAndUpdate, TheUpdateBoxWaitsOutsideThePanelsConstructorAndOkAfterThePanelWentOpensNothing)
+{
+    LoopbackHttpServer server (offeredUpdate);
+    outside.useServer (server.address());
+    UpdateChecker::environment().askToDownload = UpdateChecker::makeDefaultEnvironment().askToDownload;
+
+    for (const bool panelStays : { true, false })
+    {
+        SCOPED_TRACE (panelStays ? "panel still open" : "panel and processor deleted");
+        removeAll (updateGateFile());
+        outside.opened.clear();
+        panel.reset();
+
+        if (processor == nullptr)
+            processor = std::make_unique<PluginProcessor>();
+
+        panel = openPanel (*processor);
+        ASSERT_NE (processor->roundMeter->getParentComponent(), nullptr) << "the constructor ran to its end";
+
+        auto* box = showingAlertWindow();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "Plug-in update available");
+        EXPECT_TRUE (outside.opened.empty()) << "nothing opens before the answer";
+
+        if (! panelStays)
+        {
+            panel.reset();
+            processor.reset();
+        }
+
+        press (*box, "OK");
+
+        EXPECT_EQ (showingAlertWindow(), nullptr);
+        EXPECT_EQ (outside.opened, panelStays ? std::vector<std::string> { offeredDownload } : std::vector<std::string>());
+    }
+
+    EXPECT_EQ (server.requestLines().size(), 2u);
 }
 
 TEST_F (PanelMenuAndUpdate, ARightClickOnTheBackgroundOrAnyChildOpensTheMenuALeftClickDoesNot)

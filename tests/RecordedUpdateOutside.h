@@ -40,6 +40,7 @@ class RecordedUpdateOutside
 {
 public:
     static constexpr const char* downloadSite = "https://download.orvandt.example";
+    static constexpr int requestTimeLimitMs = 2000;
 
     RecordedUpdateOutside()
         : savedEnvironment (UpdateChecker::environment()),
@@ -55,6 +56,7 @@ public:
         outside.updateServer = "http://127.0.0.1:" + juce::String (closedLoopbackPort());
         outside.downloadSite = downloadSite;
         outside.connectionTimeoutMs = 1000;
+        outside.requestTimeLimitMs = requestTimeLimitMs;
         outside.localDate = [this]
         {
             std::tm date {};
@@ -62,7 +64,7 @@ public:
             date.tm_year = todayYear;
             return date;
         };
-        outside.askToDownload = [this] { ++prompts; return answerOk; };
+        outside.askToDownload = [this] (std::function<void (bool)> answer) { ++prompts; answer (answerOk); };
         outside.showInformation = [this] (const juce::String& message) { messages.push_back (message.toStdString()); };
         WebBrowser::opener() = [this] (const juce::URL& address) { opened.push_back (address.toString (true).toStdString()); };
 

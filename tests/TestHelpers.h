@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "PluginProcessor.h"
 #include "SpecialFolders.h"
 
@@ -43,5 +44,5 @@ inline float parameterValue (PluginProcessor& processor, const char* id)
 // Runs the message loop long enough to deliver everything posted so far.
 inline void deliverPostedMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    runMessageLoopFor (20);
 }

@@ -7,7 +7,15 @@
 #include "RecordedUpdateOutside.h"
 #include "UpdateChecker.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -32,6 +40,11 @@ namespace
        #else
         "Linux";
        #endif
+
+    long long millisecondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    }
 
     const std::string offeredUpdate = R"({"result":"ok","update":true,"path":"/downloads/kestrova-1.2.6.zip"})";
     const std::string downloadSite = RecordedUpdateOutside::downloadSite;
@@ -122,6 +135,59 @@ TEST_F (UpdateCheck, AFolderInTheGateFilesPlaceMakesEveryCheckDueAndStays)
     EXPECT_TRUE (updateGateFile().getChildFile ("keep").existsAsFile());
 }
 
+TEST_F (UpdateCheck, OnlyTheFirstBytesOfALargeGateFileAreRead)
+{
+    // The date stands after a megabyte of blanks: a reader that took in the
+    // whole file would find it.
+    writeGate (std::string (1024 * 1024, ' ') + "34:::125");
+
+    UpdateChecker checker (&globalData, &settings);
+    EXPECT_EQ (checker.readUpdateSettings(), -10);
+    EXPECT_EQ (checker.isUpdateCheckDue(), 1);
+    EXPECT_TRUE (gateBytes() == "33:::125") << "the gate is written anew";
+}
+
+#if ! JUCE_WINDOWS
+TEST_F (UpdateCheck, APipeInTheGateFilesPlaceNeitherBlocksTheCheckNorIsReadFrom)
+{
+    LoopbackHttpServer server (R"({"result":"ok","update":false,"path":""})");
+    outside.useServer (server.address());
+    updateGateFile().getParentDirectory().createDirectory();
+    ASSERT_EQ (::mkfifo (updateGateFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A reader stuck on the pipe is freed after a while, so that a failure
+    // ends instead of hanging the test program.
+    std::atomic<bool> checkEnded { false };
+    std::thread rescue ([&]
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
+        while (! checkEnded && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        while (! checkEnded)
+        {
+            const int writer = ::open (updateGateFile().getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    UpdateChecker checker (&globalData, &settings);
+    checker.checkForUpdate();
+    const auto elapsedMs = millisecondsSince (start);
+    checkEnded = true;
+    rescue.join();
+
+    EXPECT_LT (elapsedMs, 2000);
+    EXPECT_EQ (server.requestLines().size(), 1u);
+    EXPECT_EQ (gateBytes(), "33:::125") << "the pipe is replaced by a plain gate file";
+}
+#endif
+
 TEST_F (UpdateCheck, AGateFolderThatCannotBeCreatedMakesEveryCheckDueWithoutFailing)
 {
     // A file where the company folder belongs: nothing below it can be made,
@@ -172,6 +238,12 @@ TEST_F (UpdateCheck, OnlyAnOfferWithASafePathOnTheDownloadSitePromptsAndOkOpensI
         return R"({"result":"ok","update":true,"path":")" + path + R"("})";
     };
 
+    // A path without quotes runs to the end of the answer, quotes included.
+    const auto offerWithBarePath = [] (const std::string& path)
+    {
+        return "result=ok,update:true,path:" + path;
+    };
+
     const Case cases[] = {
         { "offer, OK",                  offeredUpdate, true,  1, { downloadSite + "/downloads/kestrova-1.2.6.zip" } },
         { "offer, Cancel",              offeredUpdate, false, 1, none },
@@ -194,6 +266,22 @@ TEST_F (UpdateCheck, OnlyAnOfferWithASafePathOnTheDownloadSitePromptsAndOkOpensI
         { "relative path",              offerWithPath ("downloads/k.zip"), true, 0, none },
         { "other scheme",               offerWithPath ("javascript:alert(1)"), true, 0, none },
         { "empty path",                 offerWithPath (""), true, 0, none },
+        { "unreserved and %-escapes",   offerWithPath ("/d/k-1.2_3~x%20y%2F.zip"), true, 1, { downloadSite + "/d/k-1.2_3~x%20y%2F.zip" } },
+        { "command substitution",       offerWithPath ("/a$(touch${IFS}MARK)b"), true, 0, none },
+        { "backtick",                   offerWithPath ("/a`touch MARK`b"), true, 0, none },
+        { "double quote",               offerWithBarePath ("/a\"b"), true, 0, none },
+        { "semicolon",                  offerWithPath ("/a;b"), true, 0, none },
+        { "pipe",                       offerWithPath ("/a|b"), true, 0, none },
+        { "less than",                  offerWithPath ("/a<b"), true, 0, none },
+        { "greater than",               offerWithPath ("/a>b"), true, 0, none },
+        { "single quote",               offerWithPath ("/a'b"), true, 0, none },
+        { "question mark",              offerWithPath ("/a?b=c"), true, 0, none },
+        { "hash",                       offerWithPath ("/a#b"), true, 0, none },
+        { "ampersand",                  offerWithPath ("/a&b"), true, 0, none },
+        { "space after %",              offerWithPath ("/a% 20b"), true, 0, none },
+        { "bare % at the end",          offerWithPath ("/a%"), true, 0, none },
+        { "% with one hex digit",       offerWithPath ("/a%4"), true, 0, none },
+        { "% with a non-hex digit",     offerWithPath ("/a%4g"), true, 0, none },
         { "answer over 64 KiB",         offeredUpdate + std::string (70000, ' '), true, 0, none },
     };
 
@@ -216,20 +304,14 @@ TEST_F (UpdateCheck, OnlyAnOfferWithASafePathOnTheDownloadSitePromptsAndOkOpensI
 
 TEST_F (UpdateCheck, AServerThatNeverAnswersOrARefusedPortEndsTheCheckQuietlyAndBounded)
 {
-   #if JUCE_WINDOWS
-    // Under Wine the Windows network code waits on a silent server far past
-    // the time-out it is given; this is still to be measured on Windows.
-    GTEST_SKIP() << "a silent server outlasts the time-out under Wine";
-   #endif
-
     {
         LoopbackHttpServer silent ("", LoopbackHttpServer::Mode::neverAnswer);
         const auto start = std::chrono::steady_clock::now();
         checkAgainst (silent.address());
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsedMs = millisecondsSince (start);
 
         EXPECT_EQ (silent.requestLines().size(), 1u);
-        EXPECT_LT (elapsed, std::chrono::seconds (8));
+        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 2500);
     }
 
     checkAgainst ("http://127.0.0.1:" + juce::String (closedLoopbackPort()));
@@ -238,6 +320,71 @@ TEST_F (UpdateCheck, AServerThatNeverAnswersOrARefusedPortEndsTheCheckQuietlyAnd
     EXPECT_TRUE (opened.empty());
     EXPECT_TRUE (messages.empty());
     EXPECT_EQ (gateBytes(), "33:::125");
+}
+
+TEST_F (UpdateCheck, AnyStatusBut200IsNoAnswerOfTheServerWhateverTheBodySays)
+{
+    struct Case
+    {
+        const char* name;
+        const char* status;
+        std::string body;
+        const char* searchMessage;
+    };
+
+    const char* const unreachable = "The update server could not be reached.";
+
+    const Case cases[] = {
+        { "server error",              "500 Internal Server Error", "<html><body>Internal error</body></html>", unreachable },
+        { "unavailable",               "503 Service Unavailable", "Service Unavailable, try again later", unreachable },
+        { "not found page",            "404 Not Found", "<html><body>Not Found</body></html>", unreachable },
+        { "captive portal login page", "511 Network Authentication Required",
+                                       "<html><form action=\"/login\">user: <input name=\"u\"></form></html>", unreachable },
+        { "error status with an offer", "503 Service Unavailable", offeredUpdate, unreachable },
+        // An answer of the service that holds "404" stays an answer without an update.
+        { "200 with 404 in the body",  "200 OK", "404 Not Found", "Kestrova 1.2.5 is up to date." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prompts = 0;
+        messages.clear();
+
+        LoopbackHttpServer server (c.body, LoopbackHttpServer::Mode::answer, c.status);
+        checkAgainst (server.address());
+        EXPECT_TRUE (messages.empty()) << "the daily check says nothing";
+
+        UpdateChecker (&globalData, &settings).searchForUpdateNow();
+
+        EXPECT_EQ (server.requestLines().size(), 2u);
+        EXPECT_EQ (prompts, 0);
+        EXPECT_TRUE (opened.empty());
+        EXPECT_EQ (messages, std::vector<std::string> { c.searchMessage });
+    }
+}
+
+TEST_F (UpdateCheck, AServerThatTricklesItsAnswerIsCutOffAtTheRequestTimeLimit)
+{
+    // One byte at a time, and fast enough that the transfer never counts as stalled.
+    for (const size_t bytesPerStep : { size_t (1), size_t (40) })
+    {
+        SCOPED_TRACE (bytesPerStep);
+        prompts = 0;
+        messages.clear();
+
+        LoopbackHttpServer trickling (offeredUpdate, LoopbackHttpServer::Mode::trickle, "200 OK", bytesPerStep);
+        outside.useServer (trickling.address());
+
+        const auto start = std::chrono::steady_clock::now();
+        UpdateChecker (&globalData, &settings).searchForUpdateNow();
+        const auto elapsedMs = millisecondsSince (start);
+
+        EXPECT_EQ (trickling.requestLines().size(), 1u);
+        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 2500);
+        EXPECT_EQ (prompts, 0) << "a cut-off answer offers nothing";
+        EXPECT_EQ (messages, std::vector<std::string> { "The update server could not be reached." });
+    }
 }
 
 TEST_F (UpdateCheck, SearchForUpdateAsksAtOnceLeavesTheGateAloneAndTellsTheOutcome)

@@ -1,5 +1,6 @@
 #include "AboutUsContent.h"
 
+#include "BrowserLinkButton.h"
 #include "KestrovaResources.h"
 #include "MakerAddresses.h"
 
@@ -14,7 +15,7 @@ AboutUsContent::AboutUsContent (const juce::String& version)
 
     const juce::URL homePage (MakerAddresses::homePage());
     const auto hostText = juce::translate (homePage.getDomain());
-    linkButton = std::make_unique<juce::HyperlinkButton> (hostText, homePage);
+    linkButton = std::make_unique<BrowserLinkButton> (hostText, homePage);
     linkButton->setTooltip (hostText);
     linkButton->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffffffff));
     addAndMakeVisible (linkButton.get());

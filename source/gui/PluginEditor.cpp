@@ -51,7 +51,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
     // The children that have no look-and-feel of their own take the panel's.
     setLookAndFeel (&customFontLookAndFeel);
 
-    // The daily update check runs to its end before any child exists.
+    // The daily update check asks the server before any child exists; an
+    // offer is put to the user in a box of its own, answered later.
     updateChecker = std::make_unique<UpdateChecker> (globalData, settings);
     updateChecker->checkForUpdate();
 

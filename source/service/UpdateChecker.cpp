@@ -6,9 +6,17 @@
 #include "Settings.h"
 #include "SpecialFolders.h"
 #include "TextConversions.h"
+#include "TimeLimitedWebRequest.h"
 #include "WebBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -24,6 +32,10 @@ namespace
 
     // An answer longer than this is no answer of the update server.
     constexpr size_t maximumAnswerBytes = 64 * 1024;
+
+    // The gate file holds two numbers and ":::"; nothing after this many
+    // bytes is read.
+    constexpr int maximumGateBytes = 64;
 
     std::tm currentLocalDate()
     {
@@ -69,11 +81,79 @@ namespace
         return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
-    bool isForbiddenInPath (juce::juce_wchar c)
+    // Unreserved characters, '/' and %-escapes of two hexadecimal digits:
+    // nothing in such a path means anything to a shell, a browser's command
+    // line or an address parser.
+    bool isPlainAddressPath (const juce::String& path)
     {
-        return c < 0x20 || (c >= 0x7f && c <= 0x9f)
-            || juce::CharacterFunctions::isWhitespace (c)
-            || c == '\\' || c == '@';
+        for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '-' || c == '.' || c == '_' || c == '~' || c == '/')
+                continue;
+
+            if (c == '%' && juce::CharacterFunctions::getHexDigitValue (p[1]) >= 0
+                         && juce::CharacterFunctions::getHexDigitValue (p[2]) >= 0)
+            {
+                p += 2;
+                continue;
+            }
+
+            return false;
+        }
+
+        return true;
+    }
+
+    // The first bytes of the file, when it is a plain file. Whatever else
+    // stands in its place (a pipe, a device) is not opened for reading: it
+    // could keep the reader waiting for ever.
+    bool readStartOfPlainFile (const juce::File& file, int maximumBytes, std::string& bytes)
+    {
+       #if JUCE_WINDOWS
+        if (! file.existsAsFile())
+            return false;
+
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+            return false;
+
+        std::string buffer ((size_t) maximumBytes, '\0');
+        const int bytesRead = stream.read (buffer.data(), maximumBytes);
+        bytes.assign (buffer.data(), (size_t) juce::jmax (0, bytesRead));
+        return true;
+       #else
+        // Opened without waiting, then asked what it is.
+        const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+
+        struct stat info {};
+        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (descriptor);
+            return false;
+        }
+
+        std::string buffer ((size_t) maximumBytes, '\0');
+        size_t total = 0;
+
+        while (total < buffer.size())
+        {
+            const auto bytesRead = ::read (descriptor, buffer.data() + total, buffer.size() - total);
+            if (bytesRead < 0 && errno == EINTR)
+                continue;
+            if (bytesRead <= 0)
+                break;
+            total += (size_t) bytesRead;
+        }
+
+        ::close (descriptor);
+        bytes.assign (buffer.data(), total);
+        return true;
+       #endif
     }
 }
 
@@ -89,19 +169,25 @@ UpdateChecker::Environment UpdateChecker::makeDefaultEnvironment()
     defaults.updateServer = MakerAddresses::updateServer();
     defaults.downloadSite = MakerAddresses::downloadSite();
     defaults.connectionTimeoutMs = 10000;
+    defaults.requestTimeLimitMs = 15000;
     defaults.localDate = currentLocalDate;
 
-    defaults.askToDownload = []
+    defaults.askToDownload = [] (std::function<void (bool)> answer)
     {
-        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                                   "Plug-in update available",
-                                                   "Do you want to download the latest version of the plug-in?",
-                                                   "OK", "Cancel", nullptr, nullptr);
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                            "Plug-in update available",
+                                            "Do you want to download the latest version of the plug-in?",
+                                            "OK", "Cancel", nullptr,
+                                            juce::ModalCallbackFunction::create ([answer] (int result)
+                                            {
+                                                if (answer)
+                                                    answer (result != 0);
+                                            }));
     };
 
     defaults.showInformation = [] (const juce::String& message)
     {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, "Search for Update", message);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Search for Update", message);
     };
 
     return defaults;
@@ -197,9 +283,10 @@ int UpdateChecker::readUpdateSettings()
     if (! file.existsAsFile())
         return 0;
 
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    const std::string text = bytesAsText (bytes);
+    std::string text;
+    if (! readStartOfPlainFile (file, maximumGateBytes, text))
+        return 0;
+
     if (text.empty())
         return -5;
 
@@ -233,26 +320,15 @@ UpdateChecker::Answer UpdateChecker::askServer (juce::URL& downloadAddress) cons
     const auto& outside = environment();
     const juce::URL request (outside.updateServer + juce::String (requestPath()));
 
-    auto stream = request.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (outside.connectionTimeoutMs)
-                                                 .withNumRedirectsToFollow (5));
-    if (stream == nullptr)
+    const auto reply = TimeLimitedWebRequest::get (request, outside.connectionTimeoutMs,
+                                                   outside.requestTimeLimitMs, maximumAnswerBytes);
+
+    // Only a whole answer with the status 200 comes from the update service:
+    // an error page, a cut-off body or a portal's login page does not.
+    if (! reply.complete || reply.statusCode != 200)
         return Answer::unreachable;
 
-    juce::MemoryBlock body;
-    char chunk[4096];
-
-    for (;;)
-    {
-        const int bytesRead = stream->read (chunk, (int) sizeof (chunk));
-        if (bytesRead <= 0)
-            break;
-
-        if (body.getSize() + (size_t) bytesRead > maximumAnswerBytes)
-            return Answer::unreachable;
-
-        body.append (chunk, (size_t) bytesRead);
-    }
+    const auto& body = reply.body;
 
     // The answer is read byte for byte; only the path it names must be text.
     const std::string text = bytesAsText (body);
@@ -272,12 +348,19 @@ UpdateChecker::Answer UpdateChecker::askServer (juce::URL& downloadAddress) cons
     return Answer::updateOffered;
 }
 
-void UpdateChecker::offerDownload (const juce::URL& downloadAddress) const
+void UpdateChecker::offerDownload (const juce::URL& downloadAddress)
 {
     const auto& outside = environment();
+    if (! outside.askToDownload)
+        return;
 
-    if (outside.askToDownload && outside.askToDownload())
-        WebBrowser::open (downloadAddress);
+    // The box outlives this call: the panel, and with it this checker, may
+    // be gone by the time the user answers. Then nothing is opened.
+    outside.askToDownload ([checker = juce::WeakReference<UpdateChecker> (this), downloadAddress] (bool ok)
+    {
+        if (ok && checker.get() != nullptr)
+            WebBrowser::open (downloadAddress);
+    });
 }
 
 juce::File getUpdateSettingsFolder()
@@ -351,12 +434,8 @@ bool readUpdateAnswer (const std::string& body, std::string& downloadPath)
 
 juce::String makeSafeDownloadAddress (const juce::String& downloadSite, const juce::String& path)
 {
-    if (! path.startsWithChar ('/') || path.startsWith ("//"))
+    if (! path.startsWithChar ('/') || path.startsWith ("//") || ! isPlainAddressPath (path))
         return {};
-
-    for (auto c : path)
-        if (isForbiddenInPath (c))
-            return {};
 
     const auto address = downloadSite + path;
     const auto siteAuthority = authorityOf (downloadSite);

@@ -13,7 +13,9 @@ class Settings;
 // checkForUpdate once: at most once per local calendar day (the day gate in
 // "UpdateSettings.ini") it asks the maker's update server whether a newer
 // version exists and, when one is offered and the user agrees, opens its
-// download address in the browser. Message thread only.
+// download address in the browser. The question is asked in a box of its
+// own that leaves the caller running; an answer that comes after the checker
+// has gone does nothing. Message thread only.
 class UpdateChecker
 {
 public:
@@ -24,9 +26,15 @@ public:
         juce::String updateServer;     // scheme and host, no path
         juce::String downloadSite;     // scheme and host, no path
         int connectionTimeoutMs = 10000;
+        int requestTimeLimitMs = 15000;   // the whole request, connecting and reading
 
-        std::function<std::tm()> localDate;                       // today, local calendar
-        std::function<bool()> askToDownload;                      // true for "OK"
+        std::function<std::tm()> localDate;   // today, local calendar
+
+        // Asks whether to download; returns at once and hands the answer
+        // (true for "OK") to the function later, at most once.
+        std::function<void (std::function<void (bool)>)> askToDownload;
+
+        // Shows a message; returns at once.
         std::function<void (const juce::String&)> showInformation;
     };
 
@@ -55,7 +63,8 @@ public:
     int isUpdateCheckDue();
 
     // Reads the gate file into storedDay and storedYear. 1 read; 0 no file
-    // (or a folder in its place); -5 empty; -10 no ':' or no year after it.
+    // (or a folder or anything else but a plain file in its place); -5 empty;
+    // -10 no ':' or no year after it. Only the file's first bytes are read.
     int readUpdateSettings();
 
     // The request path: /Plugin/geraettypId/<id>/<platform>/<version>/<md5>.
@@ -70,7 +79,9 @@ public:
 
 private:
     Answer askServer (juce::URL& downloadAddress) const;
-    void offerDownload (const juce::URL& downloadAddress) const;
+    void offerDownload (const juce::URL& downloadAddress);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)
 };
 
 // The folder of "UpdateSettings.ini", created with its parents when missing.
@@ -86,5 +97,6 @@ int writeUpdateSettings (std::stringstream& content);
 bool readUpdateAnswer (const std::string& body, std::string& downloadPath);
 
 // The address the browser is sent to: the download site followed by the path,
-// or an empty text when the path could lead anywhere but the download site.
+// or an empty text when the path could lead anywhere but the download site or
+// holds anything but unreserved characters, '/' and %-escapes.
 juce::String makeSafeDownloadAddress (const juce::String& downloadSite, const juce::String& path);

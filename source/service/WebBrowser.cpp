@@ -1,5 +1,112 @@
 #include "WebBrowser.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <cstdlib>
+ #include <string>
+ #include <vector>
+
+ #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    // Tried in this order; the first that can be started gets the address.
+    const char* const launcherPrograms[] = { "xdg-open", "/etc/alternatives/x-www-browser", "firefox", "mozilla",
+                                             "google-chrome", "chromium-browser", "opera", "konqueror" };
+
+    bool isExecutableFile (const std::string& path)
+    {
+        struct stat info {};
+        return ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode) && ::access (path.c_str(), X_OK) == 0;
+    }
+
+    // The full paths of the launcher programs that exist, found along PATH
+    // as the shell would find them.
+    std::vector<std::string> findLauncherPrograms()
+    {
+        const char* pathVariable = std::getenv ("PATH");
+        const std::string searchPath = pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+        std::vector<std::string> found;
+
+        for (const std::string name : launcherPrograms)
+        {
+            if (name.find ('/') != std::string::npos)
+            {
+                if (isExecutableFile (name))
+                    found.push_back (name);
+
+                continue;
+            }
+
+            for (size_t start = 0; start <= searchPath.size();)
+            {
+                auto end = searchPath.find (':', start);
+                if (end == std::string::npos)
+                    end = searchPath.size();
+
+                const auto folder = searchPath.substr (start, end - start);
+                const auto candidate = (folder.empty() ? std::string (".") : folder) + "/" + name;
+
+                if (isExecutableFile (candidate))
+                {
+                    found.push_back (candidate);
+                    break;
+                }
+
+                start = end + 1;
+            }
+        }
+
+        return found;
+    }
+
+    void startLauncher (const std::string& address)
+    {
+        const auto programs = findLauncherPrograms();
+        if (programs.empty())
+            return;
+
+        // Everything the children use is made before the fork: between fork
+        // and exec a child of a program with several threads may only make
+        // calls that are safe in a signal handler.
+        std::vector<const char*> paths;
+        for (const auto& program : programs)
+            paths.push_back (program.c_str());
+
+        const char* arguments[] = { nullptr, address.c_str(), nullptr };
+
+        const pid_t child = ::fork();
+
+        if (child == 0)
+        {
+            // The launcher runs in a grandchild that init adopts once this
+            // child has ended, so the host is left with no child to reap.
+            if (::fork() == 0)
+            {
+                ::setsid();
+
+                for (const auto* path : paths)
+                {
+                    arguments[0] = path;
+                    ::execve (path, const_cast<char* const*> (arguments), environ);
+                }
+
+                ::_exit (127);
+            }
+
+            ::_exit (0);
+        }
+
+        if (child > 0)
+            while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+}
+#endif
+
 void WebBrowser::open (const juce::URL& address)
 {
     if (auto& openAddress = opener())
@@ -8,6 +115,15 @@ void WebBrowser::open (const juce::URL& address)
 
 WebBrowser::Opener& WebBrowser::opener()
 {
-    static Opener current = [] (const juce::URL& address) { address.launchInDefaultBrowser(); };
+    static Opener current = launch;
     return current;
+}
+
+void WebBrowser::launch (const juce::URL& address)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    startLauncher (address.toString (true).toStdString());
+   #else
+    address.launchInDefaultBrowser();
+   #endif
 }

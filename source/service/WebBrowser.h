@@ -13,6 +13,13 @@ public:
 
     static void open (const juce::URL& address);
 
-    // The routine that open uses; the framework's browser launch by default.
+    // The routine that open uses; launch by default.
     static Opener& opener();
+
+    // Hands the address to the system's browser launcher. No shell ever sees
+    // the address: on Linux the launcher program is started with the address
+    // as its one argument, and the call returns without waiting for it;
+    // elsewhere the system's own call opens it. A launcher that cannot be
+    // started is not reported.
+    static void launch (const juce::URL& address);
 };

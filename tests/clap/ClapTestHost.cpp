@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "MessageLoop.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -243,7 +245,7 @@ void ClapTestHost::runMainLoop (int milliseconds)
         }
 
         if (features.pumpOwnMessages)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            runMessageLoopFor (1);
         else
             juce::Thread::sleep (1);
     }

@@ -1,0 +1,9 @@
+#include "BrowserLinkButton.h"
+
+#include "WebBrowser.h"
+
+void BrowserLinkButton::clicked()
+{
+    if (getURL().isWellFormed())
+        WebBrowser::open (getURL());
+}
