@@ -8,6 +8,7 @@
 #include "GlobalData.h"
 #include "ProcessorTestSupport.h"
 #include "Settings.h"
+#include "SettingsFileTestSupport.h"
 #include "TestHelpers.h"
 #include "TextFileStore.h"
 
@@ -151,6 +152,89 @@ TEST (MutatedInput, DamagedGuiSettingsFilesLoadWithoutHarm)
         }
     }
     removeAll (appDataBaseFolder());
+}
+
+// The window-scale file is read when an editor opens: a damaged one is read
+// promptly, and opens the editor all the same at a size inside the factor's
+// bounds. An editor takes long to make, so most damaged files are read the way
+// the editor reads them, and every so often one opens a whole editor.
+TEST (MutatedInput, DamagedWindowScaleFilesOpenTheEditor)
+{
+    using namespace SettingsFileTestSupport;
+    const auto file = windowScaleFile();
+    removeAll (file);
+    {
+        const auto processor = ProcessorTestSupport::makeProcessor (48000.0);
+
+        // The editor writes the file as a valid one.
+        finishWithin (timeLimit, "opening the editor", [&]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+            editor->setSize (1200, 315);
+        });
+        const auto original = readBytes (file);
+        ASSERT_FALSE (original.empty());
+
+        const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
+        juce::Random random (4004);
+        for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
+        {
+            ASSERT_TRUE (writeBytes (file, mutate (original, random)));
+
+            if (mutation % 50 == 0)
+            {
+                const auto bounds = openEditor (*processor);
+                ASSERT_TRUE (bounds.getWidth() >= 200 && bounds.getWidth() <= 6400) << bounds.toString() << " after mutation " << mutation;
+            }
+            else
+            {
+                readWindowScale();
+            }
+        }
+    }
+    deliverPostedMessages();
+    removeAll (file);
+}
+
+// The standalone shell reads its settings file when the program starts: a
+// damaged one loads promptly, and is either left as it was or, when refused,
+// removed so that the shell starts from its defaults.
+TEST (MutatedInput, DamagedStandaloneSettingsFilesLoad)
+{
+    using namespace SettingsFileTestSupport;
+    const auto file = StandaloneSettingsFile::file();
+    removeAll (file);
+    {
+        // The shell's settings as it writes them.
+        {
+            juce::ApplicationProperties shell;
+            shell.setStorageParameters (StandaloneSettingsFile::options());
+            auto* settings = shell.getUserSettings();
+            juce::XmlElement audioSetup ("DEVICESETUP");
+            audioSetup.setAttribute ("deviceType", "ALSA");
+            audioSetup.setAttribute ("audioOutputDeviceName", "Speakers & Phones");
+            audioSetup.setAttribute ("audioDeviceRate", 48000.0);
+            settings->setValue ("audioSetup", &audioSetup);
+            settings->setValue ("shouldMuteInput", true);
+            settings->setValue ("filterState", "VC2!PQAAADxzdGF0ZT48L3N0YXRlPg==");
+            settings->setValue ("windowX", 120);
+            settings->setValue ("windowY", 80);
+            ASSERT_TRUE (settings->save());
+        }
+        const auto original = readBytes (file);
+        ASSERT_FALSE (original.empty());
+
+        const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
+        juce::Random random (5005);
+        for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
+        {
+            const auto damaged = mutate (original, random);
+            ASSERT_TRUE (writeBytes (file, damaged));
+            loadStandaloneSettings();
+            ASSERT_TRUE (! file.exists() || readBytes (file) == damaged) << "mutation " << mutation;
+        }
+    }
+    removeAll (file);
 }
 
 // Text that is not valid UTF-8 with an entity inside a quoted value sent the

@@ -16,12 +16,12 @@ namespace
         return base.getChildFile (folderName).getChildFile ("WindowScale").withFileExtension (suffix);
     }
 
-    std::unique_ptr<juce::PropertiesFile> openFile (const juce::File& file, const juce::PropertiesFile::Options& options)
+    std::unique_ptr<CheckedPropertiesFile> openFile (const juce::File& file, const juce::PropertiesFile::Options& options)
     {
         if (file == juce::File())
             return nullptr;
 
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        return std::make_unique<CheckedPropertiesFile> (file, options);
     }
 }
 
@@ -68,7 +68,7 @@ void WindowScaleProperties::openFiles()
         userProperties->setFallbackPropertySet (commonProperties.get());
 }
 
-juce::PropertiesFile* WindowScaleProperties::getCommonSettings (bool returnUserPropertiesIfReadOnly)
+CheckedPropertiesFile* WindowScaleProperties::getCommonSettings (bool returnUserPropertiesIfReadOnly)
 {
     openFiles();
 
@@ -84,7 +84,7 @@ juce::PropertiesFile* WindowScaleProperties::getCommonSettings (bool returnUserP
     return commonProperties.get();
 }
 
-juce::PropertiesFile* WindowScaleProperties::getUserSettings()
+CheckedPropertiesFile* WindowScaleProperties::getUserSettings()
 {
     openFiles();
     return userProperties.get();

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "CheckedPropertiesFile.h"
+
 // The window-scale properties file, in the framework's XML properties format,
 // kept as two files: one common to all users of the computer and one of the
 // current user. The user's file falls back to the common one for a key it
@@ -14,6 +16,10 @@
 // the user's roaming application-data folder (on Linux the system and the
 // user's XDG configuration folders). The standalone program's own settings
 // file carries the product's name, so the two never share a file.
+//
+// The common file is shared by every user of the computer: each file is
+// read once, as CheckedPropertiesFile reads it, and one that it refuses gives
+// the defaults.
 class WindowScaleProperties
 {
 public:
@@ -29,10 +35,10 @@ public:
     // The common file when it can be saved (tested once, by saving it), else,
     // when returnUserPropertiesIfReadOnly is true, the user's file. Null when
     // there is no place for the file that would be returned.
-    juce::PropertiesFile* getCommonSettings (bool returnUserPropertiesIfReadOnly);
+    CheckedPropertiesFile* getCommonSettings (bool returnUserPropertiesIfReadOnly);
 
     // The user's file; null when there is no place for it.
-    juce::PropertiesFile* getUserSettings();
+    CheckedPropertiesFile* getUserSettings();
 
     bool saveIfNeeded();
 
@@ -45,8 +51,8 @@ private:
 
     juce::PropertiesFile::Options options;
     // The user's file falls back to the common one, so it goes first.
-    std::unique_ptr<juce::PropertiesFile> commonProperties;
-    std::unique_ptr<juce::PropertiesFile> userProperties;
+    std::unique_ptr<CheckedPropertiesFile> commonProperties;
+    std::unique_ptr<CheckedPropertiesFile> userProperties;
     bool filesOpened = false;
     int commonFileIsReadOnly = 0; // 0 untested, 1 read-only, -1 writable
 

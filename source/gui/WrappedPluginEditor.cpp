@@ -63,7 +63,7 @@ juce::PropertiesFile::Options WrappedPluginEditor::windowScaleFileOptions()
     return options;
 }
 
-juce::PropertiesFile* WrappedPluginEditor::getScaleFactorFile()
+CheckedPropertiesFile* WrappedPluginEditor::getScaleFactorFile()
 {
     return applicationProperties.getCommonSettings (true);
 }

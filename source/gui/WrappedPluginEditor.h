@@ -42,7 +42,7 @@ public:
 
     // The file that holds the factor: the common one when it can be written,
     // else the user's; null when there is none.
-    juce::PropertiesFile* getScaleFactorFile();
+    CheckedPropertiesFile* getScaleFactorFile();
 
     PluginEditor pluginEditor;
     Gui::PresetPanel presetPanel;
