@@ -161,3 +161,38 @@ TEST (HostState, UnusableBlobsChangeNothing)
     EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.25f);
     EXPECT_EQ (processor.presetManager->currentPresetName.toString(), "Before");
 }
+
+// A preset file may carry another root element than the state's; once loaded,
+// the host's copy of the state must still be one the host can restore.
+TEST (HostState, StateAfterLoadingAPresetWithAnotherRootRestores)
+{
+    removeAll (companyDocumentsFolder());
+    juce::MemoryBlock blob;
+    std::map<juce::String, float> loaded;
+
+    {
+        PluginProcessor source;
+        auto& presets = *source.presetManager;
+        ASSERT_TRUE (presets.getPresetFile ("Imported").replaceWithText (
+            "<Preset presetName=\"Elsewhere\"><PARAM id=\"size\" value=\"0.25\"/><PARAM id=\"mix\" value=\"0.6\"/>"
+            "<PARAM id=\"pre-delay\" value=\"80\"/><PARAM id=\"bypass\" value=\"1\"/></Preset>"));
+
+        presets.loadPreset ("Imported");
+        ASSERT_FLOAT_EQ (parameterValue (source, "mix"), 0.6f);
+        EXPECT_EQ (source.valueTreeState.state.getType().toString(), "state");
+
+        for (const auto* id : parameterIds)
+            loaded[id] = parameterValue (source, id);
+
+        blob = stateOf (source);
+    }
+
+    PluginProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (parameterValue (restored, id), loaded[id]) << id;
+
+    EXPECT_EQ (restored.presetManager->currentPresetName.toString(), "Imported");
+    removeAll (companyDocumentsFolder());
+}
