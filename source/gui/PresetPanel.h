@@ -67,6 +67,8 @@ namespace Gui
 
     private:
         void refreshPresetList();
+        void showPresets (const juce::StringArray& presets);
+        juce::String getShownPreset() const;
         void addPresetsToMenu (juce::PopupMenu& menu, const juce::String& prefix);
         void selectCurrentPreset();
         void stepPreset (int step);
