@@ -152,6 +152,16 @@ TEST_F (PresetManagerTest, LoadedNameIsTheFileNameNotTheStoredOne)
     EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.5f);
 }
 
+// Files written by other editors may begin with a UTF-8 byte-order mark.
+TEST_F (PresetManagerTest, ByteOrderMarkIsSkipped)
+{
+    const std::string text = "\xef\xbb\xbf<state><PARAM id=\"mix\" value=\"0.5\"/></state>";
+    ASSERT_TRUE (presets().getPresetFile ("Marked").replaceWithData (text.data(), text.size()));
+
+    presets().loadPreset ("Marked");
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.5f);
+}
+
 TEST_F (PresetManagerTest, UnusableFilesChangeNothing)
 {
     setParameter (*processor, "mix", 0.25f);

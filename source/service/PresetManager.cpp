@@ -106,15 +106,21 @@ namespace Service
             return;
 
         // The framework's XML reader can loop forever on text that is not
-        // valid UTF-8: such a file changes nothing. The text parsed is the
-        // one checked, read once.
-        const auto* text = static_cast<const char*> (bytes.getData());
-        const auto size = static_cast<int> (bytes.getSize());
+        // valid UTF-8: such a file changes nothing. The bytes parsed are the
+        // ones checked, read once, as UTF-8 after an optional byte-order mark.
+        auto* text = static_cast<const char*> (bytes.getData());
+        auto size = static_cast<int> (bytes.getSize());
+
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            size -= 3;
+        }
 
         if (! juce::CharPointer_UTF8::isValidString (text, size))
             return;
 
-        const auto xml = juce::parseXML (juce::String::createStringFromData (text, size));
+        const auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size)));
 
         if (xml == nullptr)
             return;
