@@ -374,13 +374,31 @@ TEST_F (PresetManagerTest, NamesTheSystemAllowsAreOrdinaryPresets)
 // stays, and the caller hears of it.
 TEST_F (PresetManagerTest, SaveThatWritesNothingKeepsThePreviousName)
 {
-    presets().currentPresetName = "Before";
-    // A folder in the file's place, not empty, so that nothing replaces it.
-    ASSERT_TRUE (presetFolder().getChildFile ("Blocked.fxb/Kept.txt").create().wasOk());
+    // A plain file where the preset's folder would go.
+    ASSERT_TRUE (presetFolder().getChildFile ("Blocked").replaceWithText ("in the way"));
+    juce::StringArray blocked { "Blocked/Inner" };
 
-    EXPECT_FALSE (presets().savePreset ("Blocked"));
-    EXPECT_EQ (presets().currentPresetName.toString(), "Before");
-    EXPECT_TRUE (presetFolder().getChildFile ("Blocked.fxb").isDirectory());
+   #if ! JUCE_WINDOWS
+    // A folder, not empty, where the preset's file would go. (Wine's file
+    // replacement takes a folder's place too, so this is left to Linux.)
+    ASSERT_TRUE (presetFolder().getChildFile ("Taken.fxb/Kept.txt").create().wasOk());
+    blocked.add ("Taken");
+   #endif
+
+    for (const auto& name : blocked)
+    {
+        SCOPED_TRACE (name);
+        presets().currentPresetName = "Before";
+        EXPECT_FALSE (presets().savePreset (name));
+        EXPECT_EQ (presets().currentPresetName.toString(), "Before");
+    }
+
+    EXPECT_EQ (presetFolder().getChildFile ("Blocked").loadFileAsString(), "in the way");
+
+    // A state that had no name is left without one.
+    state().removeProperty ("presetName", nullptr);
+    EXPECT_FALSE (presets().savePreset ("Blocked/Inner"));
+    EXPECT_FALSE (state().hasProperty ("presetName"));
 }
 
 TEST (PresetFolder, PlainFileInPlaceOfTheCompanyFolder)

@@ -396,9 +396,9 @@ TEST_F (PresetPanelTest, SaveThatWritesNothingLeavesThePreviousPresetShown)
 {
     savePreset ("Room", 0.1f);
     openPanel();
-    ASSERT_TRUE (presetFolder().getChildFile ("Blocked.fxb/Kept.txt").create().wasOk());
+    ASSERT_TRUE (presetFolder().getChildFile ("Blocked").replaceWithText ("in the way"));
 
-    panel->saveChosenFile (presetFolder().getChildFile ("Blocked.fxb"));
+    panel->saveChosenFile (presetFolder().getChildFile ("Blocked/Inner.fxb"));
 
     EXPECT_EQ (currentPreset(), "Room");
     EXPECT_EQ (shownPreset(), "Room");

@@ -92,7 +92,11 @@ namespace Service
         if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file))
             return true;
 
-        currentPresetName = previousName;
+        if (previousName.isVoid())
+            valueTreeState.state.removeProperty (juce::Identifier (presetNamePropertyId), nullptr);
+        else
+            currentPresetName = previousName;
+
         return false;
     }
 
