@@ -14,6 +14,16 @@ namespace
         return blob;
     }
 
+    std::map<juce::String, float> parameterValuesOf (PluginProcessor& processor)
+    {
+        std::map<juce::String, float> values;
+
+        for (const auto* id : parameterIds)
+            values[id] = parameterValue (processor, id);
+
+        return values;
+    }
+
     juce::MemoryBlock blobOf (const juce::String& xmlText)
     {
         juce::MemoryBlock blob;
@@ -66,17 +76,13 @@ TEST (HostState, RoundTripIntoAFreshProcessor)
         source.valueTreeState.state.setProperty (DEVICE_IP, "10.0.0.7", nullptr);
         source.presetManager->deviceIpList.appendChild (juce::ValueTree ("DEVICE"), nullptr);
 
-        for (const auto* id : parameterIds)
-            saved[id] = parameterValue (source, id);
-
+        saved = parameterValuesOf (source);
         blob = stateOf (source);
     }
 
     PluginProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-
-    for (const auto* id : parameterIds)
-        EXPECT_EQ (parameterValue (restored, id), saved[id]) << id;
+    EXPECT_EQ (parameterValuesOf (restored), saved);
 
     const auto state = restored.valueTreeState.state;
     EXPECT_EQ (restored.presetManager->currentPresetName.toString(), "Rooms/Big Hall");
@@ -181,17 +187,13 @@ TEST (HostState, StateAfterLoadingAPresetWithAnotherRootRestores)
         ASSERT_FLOAT_EQ (parameterValue (source, "mix"), 0.6f);
         EXPECT_EQ (source.valueTreeState.state.getType().toString(), "state");
 
-        for (const auto* id : parameterIds)
-            loaded[id] = parameterValue (source, id);
-
+        loaded = parameterValuesOf (source);
         blob = stateOf (source);
     }
 
     PluginProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-
-    for (const auto* id : parameterIds)
-        EXPECT_EQ (parameterValue (restored, id), loaded[id]) << id;
+    EXPECT_EQ (parameterValuesOf (restored), loaded);
 
     EXPECT_EQ (restored.presetManager->currentPresetName.toString(), "Imported");
     removeAll (companyDocumentsFolder());
