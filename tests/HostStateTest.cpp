@@ -14,6 +14,16 @@ namespace
         return blob;
     }
 
+    std::map<juce::String, float> parameterValuesOf (PluginProcessor& processor)
+    {
+        std::map<juce::String, float> values;
+
+        for (const auto* id : parameterIds)
+            values[id] = parameterValue (processor, id);
+
+        return values;
+    }
+
     juce::MemoryBlock blobOf (const juce::String& xmlText)
     {
         juce::MemoryBlock blob;
@@ -66,17 +76,13 @@ TEST (HostState, RoundTripIntoAFreshProcessor)
         source.valueTreeState.state.setProperty (DEVICE_IP, "10.0.0.7", nullptr);
         source.presetManager->deviceIpList.appendChild (juce::ValueTree ("DEVICE"), nullptr);
 
-        for (const auto* id : parameterIds)
-            saved[id] = parameterValue (source, id);
-
+        saved = parameterValuesOf (source);
         blob = stateOf (source);
     }
 
     PluginProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-
-    for (const auto* id : parameterIds)
-        EXPECT_EQ (parameterValue (restored, id), saved[id]) << id;
+    EXPECT_EQ (parameterValuesOf (restored), saved);
 
     const auto state = restored.valueTreeState.state;
     EXPECT_EQ (restored.presetManager->currentPresetName.toString(), "Rooms/Big Hall");
@@ -160,4 +166,35 @@ TEST (HostState, UnusableBlobsChangeNothing)
     EXPECT_TRUE (processor.valueTreeState.copyState().isEquivalentTo (before));
     EXPECT_FLOAT_EQ (parameterValue (processor, "mix"), 0.25f);
     EXPECT_EQ (processor.presetManager->currentPresetName.toString(), "Before");
+}
+
+// A preset file may carry another root element than the state's; once loaded,
+// the host's copy of the state must still be one the host can restore.
+TEST (HostState, StateAfterLoadingAPresetWithAnotherRootRestores)
+{
+    removeAll (companyDocumentsFolder());
+    juce::MemoryBlock blob;
+    std::map<juce::String, float> loaded;
+
+    {
+        PluginProcessor source;
+        auto& presets = *source.presetManager;
+        ASSERT_TRUE (presets.getPresetFile ("Imported").replaceWithText (
+            "<Preset presetName=\"Elsewhere\"><PARAM id=\"size\" value=\"0.25\"/><PARAM id=\"mix\" value=\"0.6\"/>"
+            "<PARAM id=\"pre-delay\" value=\"80\"/><PARAM id=\"bypass\" value=\"1\"/></Preset>"));
+
+        presets.loadPreset ("Imported");
+        ASSERT_FLOAT_EQ (parameterValue (source, "mix"), 0.6f);
+        EXPECT_EQ (source.valueTreeState.state.getType().toString(), "state");
+
+        loaded = parameterValuesOf (source);
+        blob = stateOf (source);
+    }
+
+    PluginProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (parameterValuesOf (restored), loaded);
+
+    EXPECT_EQ (restored.presetManager->currentPresetName.toString(), "Imported");
+    removeAll (companyDocumentsFolder());
 }

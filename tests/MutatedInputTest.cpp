@@ -11,6 +11,7 @@
 #include "SettingsFileTestSupport.h"
 #include "TestHelpers.h"
 #include "TextFileStore.h"
+#include "TimeLimitedRun.h"
 
 // Damaged files and state blobs by the thousand: each loader must survive any
 // of them (the sanitizer build reports any memory or undefined-behaviour fault
@@ -239,12 +240,14 @@ TEST (MutatedInput, DamagedStandaloneSettingsFilesLoad)
 
 // Text that is not valid UTF-8 with an entity inside a quoted value sent the
 // framework's XML reader round in circles.
+const std::string loopingStateText = "<state><PARAM id=\"pre\xf1\x19\x0e" "e&\xbb\xa6\x95-delay\" value=\"120.0\"/><PARAM id=\"mix\" value=\"0.9\"/></state>";
+
 TEST (MutatedInput, StateWithInvalidUtf8IsRefusedInsteadOfHangingTheReader)
 {
     const auto processor = ProcessorTestSupport::makeProcessor (48000.0);
     setParameter (*processor, "mix", 0.4f);
 
-    const std::string text = "<state><PARAM id=\"pre\xf1\x19\x0e" "e&\xbb\xa6\x95-delay\" value=\"120.0\"/><PARAM id=\"mix\" value=\"0.9\"/></state>";
+    const auto& text = loopingStateText;
     juce::MemoryBlock blob;
     juce::MemoryOutputStream stream (blob, false);
     stream.writeInt (0x21324356);
@@ -254,4 +257,31 @@ TEST (MutatedInput, StateWithInvalidUtf8IsRefusedInsteadOfHangingTheReader)
 
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.4f);
+}
+
+// The same text as a preset file. Loaded on a thread of its own, so that a
+// reader that loops fails the test instead of hanging the program.
+TEST (MutatedInput, PresetFileWithInvalidUtf8IsRefusedInsteadOfHangingTheReader)
+{
+    removeAll (companyDocumentsFolder());
+    auto processor = ProcessorTestSupport::makeProcessor (48000.0);
+    setParameter (*processor, "mix", 0.4f);
+
+    const auto file = processor->presetManager->getPresetFile ("Looping");
+    ASSERT_TRUE (file.replaceWithData (loopingStateText.data(), loopingStateText.size()));
+
+    auto* presets = processor->presetManager.get();
+    TimeLimitedRun load ([presets] { presets->loadPreset ("Looping"); });
+
+    if (! load.finishesWithin (std::chrono::seconds (5)))
+    {
+        // The reader still runs on the processor: it is left to it.
+        processor.release();
+        FAIL() << "loading the preset file did not end";
+    }
+
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.4f);
+    EXPECT_EQ (processor->presetManager->currentPresetName.toString(), "");
+    processor.reset();
+    removeAll (companyDocumentsFolder());
 }

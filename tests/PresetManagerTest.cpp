@@ -2,6 +2,15 @@
 
 #include "SharedIdentifiers.h"
 #include "TestHelpers.h"
+#include "TimeLimitedRun.h"
+
+#include <filesystem>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -143,6 +152,16 @@ TEST_F (PresetManagerTest, LoadedNameIsTheFileNameNotTheStoredOne)
     EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.5f);
 }
 
+// Files written by other editors may begin with a UTF-8 byte-order mark.
+TEST_F (PresetManagerTest, ByteOrderMarkIsSkipped)
+{
+    const std::string text = "\xef\xbb\xbf<state><PARAM id=\"mix\" value=\"0.5\"/></state>";
+    ASSERT_TRUE (presets().getPresetFile ("Marked").replaceWithData (text.data(), text.size()));
+
+    presets().loadPreset ("Marked");
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.5f);
+}
+
 TEST_F (PresetManagerTest, UnusableFilesChangeNothing)
 {
     setParameter (*processor, "mix", 0.25f);
@@ -179,7 +198,7 @@ TEST_F (PresetManagerTest, UnusualFilesLoadAsFarAsTheyGo)
         { "out of range", "<state><PARAM id=\"mix\" value=\"7\"/><PARAM id=\"pre-delay\" value=\"-50\"/></state>", "state", 1.0f, 0.0f },
         { "not a number", "<state><PARAM id=\"mix\" value=\"loud\"/></state>", "state", 0.0f, 100.0f },
         { "no value", "<state><PARAM id=\"mix\"/></state>", "state", 1.0f, 100.0f },
-        { "another root", "<other><PARAM id=\"mix\" value=\"0.5\"/></other>", "other", 0.5f, 100.0f },
+        { "another root", "<Preset><PARAM id=\"mix\" value=\"0.5\"/></Preset>", "state", 0.5f, 100.0f },
     };
 
     state().setProperty (DEVICE_IP, "10.0.0.7", nullptr);
@@ -223,7 +242,11 @@ TEST_F (PresetManagerTest, NamesLeadingOutsideThePresetFolderAreRefused)
     presets().currentPresetName = "Before";
 
     for (const auto* name : { "../Escape", "Rooms/../../Escape", "..\\Escape", "Rooms/..", "...", "Rooms/. ./Escape",
-                              "/tmp/Escape", "\\Escape", "~/Escape", "C:Escape", "C:\\Escape" })
+                              "/tmp/Escape", "\\Escape",
+                             #if JUCE_WINDOWS
+                              "C:Escape", "C:\\Escape",
+                             #endif
+                            })
     {
         SCOPED_TRACE (name);
         EXPECT_EQ (presets().getPresetFile (name), juce::File());
@@ -232,7 +255,7 @@ TEST_F (PresetManagerTest, NamesLeadingOutsideThePresetFolderAreRefused)
         presets().loadPreset (name);
         EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.25f);
 
-        presets().savePreset (name);
+        EXPECT_FALSE (presets().savePreset (name));
         EXPECT_EQ (presets().currentPresetName.toString(), "Before");
     }
 
@@ -242,6 +265,140 @@ TEST_F (PresetManagerTest, NamesLeadingOutsideThePresetFolderAreRefused)
     // Folder levels that stay inside keep working.
     presets().savePreset ("Rooms/Big Hall");
     EXPECT_TRUE (presets().getPresetFile ("Rooms/Big Hall").existsAsFile());
+}
+
+// Presets are kilobytes: a file past a mebibyte is refused before any of it
+// is read, also where its size does not fit an int. The files are sparse, so
+// nothing of their length is really written.
+TEST_F (PresetManagerTest, OversizedFilesAreRefusedUnread)
+{
+    const std::uintmax_t sizes[] = { (1u << 20) + 1, (std::uintmax_t (1) << 31) + 64, (std::uintmax_t (1) << 32) + 64 };
+
+    for (const auto size : sizes)
+    {
+        SCOPED_TRACE (std::to_string (size));
+        setParameter (*processor, "mix", 0.25f);
+        writePresetFile ("Huge.fxb", "<state><PARAM id=\"mix\" value=\"0.5\"/></state>");
+        std::filesystem::resize_file (presetFolder().getChildFile ("Huge.fxb").getFullPathName().toStdString(), size);
+
+        presets().loadPreset ("Huge");
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.25f);
+        EXPECT_NE (presets().currentPresetName.toString(), "Huge");
+    }
+
+    presetFolder().getChildFile ("Huge.fxb").deleteFile();
+
+    // A mebibyte itself is still taken.
+    writePresetFile ("Large.fxb", "<state><PARAM id=\"mix\" value=\"0.5\"/></state>");
+    std::filesystem::resize_file (presetFolder().getChildFile ("Large.fxb").getFullPathName().toStdString(), 1u << 20);
+    presets().loadPreset ("Large");
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.5f);
+}
+
+#if ! JUCE_WINDOWS
+// Opening a named pipe for reading waits for a writer, for ever if none comes.
+TEST_F (PresetManagerTest, NamedPipeIsNotRead)
+{
+    const auto pipe = presetFolder().getChildFile ("Pipe.fxb").getFullPathName();
+    ASSERT_EQ (::mkfifo (pipe.toRawUTF8(), 0600), 0);
+    setParameter (*processor, "mix", 0.25f);
+
+    TimeLimitedRun load ([this] { presets().loadPreset ("Pipe"); });
+    const bool finished = load.finishesWithin (std::chrono::seconds (5));
+
+    // Releases a waiting reader: a writer comes and goes, the reader sees the
+    // end; as often as the reader opens the pipe again.
+    for (int release = 0; ! finished && release < 100 && ! load.finishesWithin (std::chrono::milliseconds (50)); ++release)
+    {
+        const int writer = ::open (pipe.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+    }
+
+    EXPECT_TRUE (finished) << "loading a named pipe waited for a writer";
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.25f);
+    EXPECT_EQ (presets().currentPresetName.toString(), "");
+}
+#endif
+
+// A leading "~" names the home folder, and on Linux "1:" a drive, only where
+// text is read as a path; as preset names they are ordinary file names inside
+// the preset folder, which save, list, load and delete like any other.
+TEST_F (PresetManagerTest, NamesTheSystemAllowsAreOrdinaryPresets)
+{
+    const juce::String names[] = {
+        "~Dark Hall", "~", "~/Escape", "Rooms/~Small",
+       #if ! JUCE_WINDOWS
+        "1:1 Plate", "C:Escape",
+       #endif
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::StringArray expected;
+    float mix = 0.1f;
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto file = presets().getPresetFile (name);
+        EXPECT_EQ (file.getFullPathName(), presetFolder().getFullPathName() + juce::File::getSeparatorString()
+                                               + name.replaceCharacter ('/', juce::File::getSeparatorChar()) + ".fxb");
+
+        setParameter (*processor, "mix", mix);
+        EXPECT_TRUE (presets().savePreset (name));
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (presets().currentPresetName.toString(), name);
+        expected.add (name);
+        mix += 0.1f;
+    }
+
+    expected.sortNatural();
+    EXPECT_EQ (presets().getAllPresets(), expected);
+    EXPECT_FALSE (home.getChildFile ("Escape.fxb").exists());
+    EXPECT_FALSE (home.getChildFile ("Dark Hall.fxb").exists());
+
+    mix = 0.1f;
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        setParameter (*processor, "mix", 0.95f);
+        presets().loadPreset (name);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), mix);
+        EXPECT_EQ (presets().currentPresetName.toString(), name);
+        mix += 0.1f;
+    }
+}
+
+// A file that cannot be written is no saved preset: the name the state had
+// stays, and the caller hears of it.
+TEST_F (PresetManagerTest, SaveThatWritesNothingKeepsThePreviousName)
+{
+    // A plain file where the preset's folder would go.
+    ASSERT_TRUE (presetFolder().getChildFile ("Blocked").replaceWithText ("in the way"));
+    juce::StringArray blocked { "Blocked/Inner" };
+
+   #if ! JUCE_WINDOWS
+    // A folder, not empty, where the preset's file would go. (Wine's file
+    // replacement takes a folder's place too, so this is left to Linux.)
+    ASSERT_TRUE (presetFolder().getChildFile ("Taken.fxb/Kept.txt").create().wasOk());
+    blocked.add ("Taken");
+   #endif
+
+    for (const auto& name : blocked)
+    {
+        SCOPED_TRACE (name);
+        presets().currentPresetName = "Before";
+        EXPECT_FALSE (presets().savePreset (name));
+        EXPECT_EQ (presets().currentPresetName.toString(), "Before");
+    }
+
+    EXPECT_EQ (presetFolder().getChildFile ("Blocked").loadFileAsString(), "in the way");
+
+    // A state that had no name is left without one.
+    state().removeProperty ("presetName", nullptr);
+    EXPECT_FALSE (presets().savePreset ("Blocked/Inner"));
+    EXPECT_FALSE (state().hasProperty ("presetName"));
 }
 
 TEST (PresetFolder, PlainFileInPlaceOfTheCompanyFolder)
@@ -255,7 +412,8 @@ TEST (PresetFolder, PlainFileInPlaceOfTheCompanyFolder)
         setParameter (processor, "mix", 0.25f);
 
         EXPECT_TRUE (presets.getAllPresets().isEmpty());
-        presets.savePreset ("Hall");
+        EXPECT_FALSE (presets.savePreset ("Hall"));
+        EXPECT_EQ (presets.currentPresetName.toString(), "");
         presets.loadPreset ("Hall");
 
         EXPECT_FALSE (presets.getPresetFile ("Hall").exists());

@@ -57,6 +57,33 @@ namespace
 
         void openPanel() { panel = std::make_unique<Gui::PresetPanel> (*processor->presetManager); }
 
+        // The preset the bar shows: its item's text and the name behind it.
+        juce::String shownPreset()
+        {
+            const int id = panel->presetList.getSelectedId();
+            const auto name = id >= 1 && id <= panel->allPresets.size() ? panel->allPresets[id - 1] : juce::String();
+            EXPECT_EQ (panel->presetList.getText(), name.fromLastOccurrenceOf ("/", false, false));
+            return name;
+        }
+
+        // What a host's restore of a state named so does (an A/B compare, an undo).
+        void restoreHostStateNamed (const juce::String& name)
+        {
+            const auto before = currentPreset();
+            setCurrentPreset (name);
+            juce::MemoryBlock blob;
+            processor->getStateInformation (blob);
+            setCurrentPreset (before);
+            processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            deliverPostedMessages();
+        }
+
+        static juce::File presetFileNamed (const juce::String& name)
+        {
+            // Built by hand: getChildFile would read a leading "~" as the home folder.
+            return juce::File (presetFolder().getFullPathName() + juce::File::getSeparatorString() + name + ".fxb");
+        }
+
         juce::String currentPreset() { return processor->presetManager->currentPresetName.toString(); }
         void setCurrentPreset (const juce::String& name) { processor->presetManager->currentPresetName = name; }
 
@@ -104,10 +131,16 @@ TEST_F (PresetPanelTest, ListsEachFolderAsASubMenuWithUniqueIds)
     // The current preset ("c", saved last) is selected.
     EXPECT_EQ (panel->presetList.getSelectedId(), 4);
 
-    // Picking an item loads its preset.
-    panel->presetList.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (currentPreset(), "A/x");
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.2f);
+    // Picking an item loads its preset: the first, an inner one and the last.
+    const std::tuple<int, const char*, float> picks[] { { 1, "A/B/y", 0.1f }, { 2, "A/x", 0.2f }, { 4, "c", 0.4f } };
+
+    for (const auto& [id, name, mix] : picks)
+    {
+        setParameter (*processor, "mix", 0.9f);
+        panel->presetList.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (currentPreset(), name);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), mix) << name;
+    }
 }
 
 TEST_F (PresetPanelTest, WithoutPresetsTheListHoldsOnlyTheFolderItemAndSteppingSelectsNothing)
@@ -261,4 +294,112 @@ TEST_F (PresetPanelTest, OpeningTheListShowsPresetsSavedSinceItWasLastFilled)
     panel->presetList.onBeforeShowPopup();
     EXPECT_EQ (panel->allPresets, juce::StringArray ("Later"));
     EXPECT_EQ (panel->presetList.getSelectedId(), 1);
+}
+
+// The host restores a state whose preset name differs from the one the bar
+// shows: Delete removes the shown preset and nothing else, and with no preset
+// shown it removes nothing.
+TEST_F (PresetPanelTest, DeleteRemovesOnlyThePresetTheBarShows)
+{
+    savePreset ("Hall", 0.5f);
+    savePreset ("Plate", 0.4f);
+    openPanel();
+    ASSERT_EQ (shownPreset(), "Plate");
+
+    restoreHostStateNamed ("Hall");
+    ASSERT_EQ (currentPreset(), "Hall");
+    ASSERT_EQ (shownPreset(), "Plate");
+
+    click (panel->deleteButton);
+
+    EXPECT_FALSE (presetFileNamed ("Plate").exists());
+    EXPECT_TRUE (presetFileNamed ("Hall").existsAsFile());
+    EXPECT_EQ (currentPreset(), "Hall");
+    EXPECT_EQ (shownPreset(), "Hall");
+
+    // A bar that shows nothing while the state names a listed preset.
+    panel->presetList.setSelectedId (0, juce::dontSendNotification);
+    click (panel->deleteButton);
+    EXPECT_TRUE (presetFileNamed ("Hall").existsAsFile());
+    EXPECT_EQ (currentPreset(), "Hall");
+}
+
+// A preset that appears in the folder after the list was filled (saved by
+// another instance) must not shift what a step shows against what it loads.
+TEST_F (PresetPanelTest, StepShowsThePresetItLoadsWhenTheFolderChanged)
+{
+    savePreset ("b", 0.2f);
+    savePreset ("c", 0.3f);
+    savePreset ("d", 0.4f);
+    setCurrentPreset ("b");
+    openPanel();
+    ASSERT_EQ (shownPreset(), "b");
+
+    ASSERT_TRUE (presetFileNamed ("b").copyFileTo (presetFileNamed ("Aaa")));
+    click (panel->nextPresetButton);
+
+    EXPECT_EQ (currentPreset(), "c");
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.3f);
+    EXPECT_EQ (shownPreset(), "c");
+
+    click (panel->deleteButton);
+    EXPECT_FALSE (presetFileNamed ("c").exists());
+    EXPECT_TRUE (presetFileNamed ("d").existsAsFile());
+
+    // And back: the preset that went is gone from the menu as well.
+    presetFileNamed ("Aaa").deleteFile();
+    setCurrentPreset ("d");
+    click (panel->previousPresetButton);
+    EXPECT_EQ (currentPreset(), "b");
+    EXPECT_EQ (shownPreset(), "b");
+    EXPECT_EQ (panel->allPresets, juce::StringArray ({ "b", "d" }));
+}
+
+// Names that are ordinary file names, though they look like the start of a
+// path ("~" the home folder, on Linux "1:" a drive), save, load, step and
+// delete like any other.
+TEST_F (PresetPanelTest, NamesThatLookLikePathsAreOrdinaryPresets)
+{
+    juce::StringArray names { "~Dark Hall" };
+   #if ! JUCE_WINDOWS
+    names.add ("1:1 Plate");
+   #endif
+
+    savePreset ("Room", 0.1f);
+    openPanel();
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        setParameter (*processor, "mix", 0.7f);
+        panel->saveChosenFile (presetFileNamed (name));
+        EXPECT_TRUE (presetFileNamed (name).existsAsFile());
+        EXPECT_EQ (currentPreset(), name);
+        EXPECT_EQ (shownPreset(), name);
+
+        // Stepped onto from the one other preset.
+        setCurrentPreset ("Room");
+        setParameter (*processor, "mix", 0.1f);
+        click (panel->nextPresetButton);
+        EXPECT_EQ (currentPreset(), name);
+        EXPECT_EQ (shownPreset(), name);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.7f);
+
+        click (panel->deleteButton);
+        EXPECT_FALSE (presetFileNamed (name).exists());
+        EXPECT_EQ (currentPreset(), "");
+    }
+}
+
+// A save that writes nothing must not look like one.
+TEST_F (PresetPanelTest, SaveThatWritesNothingLeavesThePreviousPresetShown)
+{
+    savePreset ("Room", 0.1f);
+    openPanel();
+    ASSERT_TRUE (presetFolder().getChildFile ("Blocked").replaceWithText ("in the way"));
+
+    panel->saveChosenFile (presetFolder().getChildFile ("Blocked/Inner.fxb"));
+
+    EXPECT_EQ (currentPreset(), "Room");
+    EXPECT_EQ (shownPreset(), "Room");
 }

@@ -77,8 +77,13 @@ namespace Gui
 
     void PresetPanel::refreshPresetList()
     {
+        showPresets (presetManager.getAllPresets());
+    }
+
+    void PresetPanel::showPresets (const juce::StringArray& presets)
+    {
         presetList.clear (juce::dontSendNotification);
-        allPresets = presetManager.getAllPresets();
+        allPresets = presets;
 
         auto* rootMenu = presetList.getRootMenu();
         addPresetsToMenu (*rootMenu, {});
@@ -133,6 +138,12 @@ namespace Gui
         presetList.setSelectedId (index + 1, juce::dontSendNotification);
     }
 
+    juce::String PresetPanel::getShownPreset() const
+    {
+        const int id = presetList.getSelectedId();
+        return id >= 1 && id <= allPresets.size() ? allPresets[id - 1] : juce::String();
+    }
+
     juce::String PresetPanel::getPresetNameForFile (const juce::File& file) const
     {
         const auto base = file.getFileNameWithoutExtension();
@@ -156,11 +167,13 @@ namespace Gui
 
     void PresetPanel::stepPreset (int step)
     {
+        // The menu is rebuilt from the very list the step is taken in, so the
+        // item shown is the preset loaded, whatever came or went meanwhile.
         const auto presets = presetManager.getAllPresets();
 
         if (presets.isEmpty())
         {
-            presetList.setSelectedId (0, juce::dontSendNotification);
+            showPresets (presets);
             return;
         }
 
@@ -172,7 +185,10 @@ namespace Gui
             index = 0;
 
         presetManager.loadPreset (presets[index]);
-        presetList.setSelectedId (index + 1, juce::dontSendNotification);
+
+        // Selects the loaded preset; should the load have failed, the preset
+        // the state still has.
+        showPresets (presets);
     }
 
     void PresetPanel::buttonClicked (juce::Button* button)
@@ -199,15 +215,17 @@ namespace Gui
         }
         else if (button == &deleteButton)
         {
-            const auto name = presetManager.currentPresetName.toString();
+            // Only the preset the bar shows is deleted, whatever name the
+            // state holds (a restored host state may hold another one).
+            const auto name = getShownPreset();
 
-            if (name.isNotEmpty())
-            {
-                const auto file = presetManager.getPresetFile (name);
+            if (name.isEmpty())
+                return;
 
-                if (file.existsAsFile() && file.deleteFile())
-                    presetManager.currentPresetName = juce::String();
-            }
+            const auto file = presetManager.getPresetFile (name);
+
+            if (file.existsAsFile() && file.deleteFile() && presetManager.currentPresetName.toString() == name)
+                presetManager.currentPresetName = juce::String();
 
             refreshPresetList();
         }

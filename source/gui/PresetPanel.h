@@ -11,7 +11,7 @@ namespace Gui
 {
     // The strip above the main panel: save the current settings as a preset,
     // step to the previous or next preset, pick one from a drop-down list with
-    // a sub-menu per folder, and delete the current preset. A preset is named
+    // a sub-menu per folder, and delete the preset the list shows. A preset is named
     // by its path below the preset folder, "/" between folder levels, without
     // the extension.
     class PresetPanel : public juce::Component,
@@ -67,6 +67,8 @@ namespace Gui
 
     private:
         void refreshPresetList();
+        void showPresets (const juce::StringArray& presets);
+        juce::String getShownPreset() const;
         void addPresetsToMenu (juce::PopupMenu& menu, const juce::String& prefix);
         void selectCurrentPreset();
         void stepPreset (int step);

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "SharedIdentifiers.h"
+#include "SmallFileReader.h"
 #include "SpecialFolders.h"
 #include "StateReplacement.h"
 
@@ -13,13 +14,19 @@ namespace
         return level.containsOnly (". ") && level.retainCharacters (".").length() >= 2;
     }
 
+    // Presets are a few kilobytes; a larger file is not read at all.
+    constexpr std::size_t maxPresetFileBytes = 1 << 20;
+
     bool leadsOutsideFolder (const juce::String& presetName)
     {
-        if (presetName.startsWithChar ('/') || presetName.startsWithChar ('\\') || presetName.startsWithChar ('~'))
+        if (presetName.startsWithChar ('/') || presetName.startsWithChar ('\\'))
             return true;
 
+       #if JUCE_WINDOWS
+        // A drive ("C:"), which is also no part of a Windows file name.
         if (presetName.length() > 1 && presetName[1] == ':')
             return true;
+       #endif
 
         juce::StringArray levels;
         levels.addTokens (presetName, "/\\", {});
@@ -64,13 +71,16 @@ namespace Service
         deviceIpValue.referTo (state.getPropertyAsValue (DEVICE_IP, nullptr));
     }
 
-    void PresetManager::savePreset (const juce::String& presetName)
+    bool PresetManager::savePreset (const juce::String& presetName)
     {
         const auto file = getPresetFile (presetName);
 
         if (presetName.isEmpty() || file == juce::File())
-            return;
+            return false;
 
+        // The file carries the name it is saved under; when it cannot be
+        // written the name the state had before comes back.
+        const auto previousName = currentPresetName.getValue();
         currentPresetName = presetName;
 
         auto copy = valueTreeState.copyState();
@@ -79,32 +89,50 @@ namespace Service
 
         const auto xml = copy.createXml();
 
-        if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk())
-            xml->writeTo (file);
+        if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file))
+            return true;
+
+        if (previousName.isVoid())
+            valueTreeState.state.removeProperty (juce::Identifier (presetNamePropertyId), nullptr);
+        else
+            currentPresetName = previousName;
+
+        return false;
     }
 
     void PresetManager::loadPreset (const juce::String& presetName)
     {
-        // A refused name gives the empty file, which never exists.
+        // A refused name gives the empty file, which is never read.
         const auto file = getPresetFile (presetName);
+        juce::MemoryBlock bytes;
 
-        if (presetName.isEmpty() || ! file.existsAsFile())
+        if (presetName.isEmpty() || ! SmallFileReader::read (file, maxPresetFileBytes, bytes))
             return;
 
         // The framework's XML reader can loop forever on text that is not
-        // valid UTF-8: such a file changes nothing.
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes)
-            || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        // valid UTF-8: such a file changes nothing. The bytes parsed are the
+        // ones checked, read once, as UTF-8 after an optional byte-order mark.
+        auto* text = static_cast<const char*> (bytes.getData());
+        auto size = static_cast<int> (bytes.getSize());
+
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            size -= 3;
+        }
+
+        if (! juce::CharPointer_UTF8::isValidString (text, size))
             return;
 
-        juce::XmlDocument document (file);
-        const auto xml = document.getDocumentElement();
+        const auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size)));
 
         if (xml == nullptr)
             return;
 
-        auto tree = stateTreeFromXml (*xml);
+        // Whatever the file's root element is called, the state stays a tree
+        // of the state's own type, which the host state relies on.
+        juce::ValueTree tree (valueTreeState.state.getType());
+        tree.copyPropertiesAndChildrenFrom (stateTreeFromXml (*xml), nullptr);
         tree.setProperty (DEVICE_IP, deviceIpValue.getValue(), nullptr);
 
         if (deviceIpList.isValid())
@@ -136,7 +164,10 @@ namespace Service
         if (leadsOutsideFolder (presetName))
             return {};
 
-        const auto file = presetFolder.getChildFile (presetName + "." + presetExtension);
+        // Appended to the folder's path as it stands: getChildFile would take
+        // a leading "~" (or on Windows "X:") for the start of a path of its own.
+        const auto file = juce::File (juce::File::addTrailingSeparator (presetFolder.getFullPathName())
+                                      + presetName + "." + presetExtension);
         return file.isAChildOf (presetFolder) ? file : juce::File();
     }
 

@@ -13,9 +13,10 @@ namespace Service
     // device data (the DEVICE_IP property and the DEVICE_IP_LIST child) never
     // goes into a preset file and is carried over when a preset is loaded.
     //
-    // Names that would lead outside the preset folder (a ".." folder level, an
-    // absolute path, a drive, a leading "/", "\" or "~") are refused: nothing is
-    // saved or loaded, and getPresetFile gives no file for them.
+    // Names that would lead outside the preset folder (a ".." folder level, a
+    // leading "/" or "\", on Windows a drive) are refused: nothing is saved or
+    // loaded, and getPresetFile gives no file for them. Every other name is
+    // taken as it stands, "~" and ":" included where the system allows them.
     class PresetManager : public juce::ValueTree::Listener
     {
     public:
@@ -25,12 +26,14 @@ namespace Service
         ~PresetManager() override;
 
         // Writes the current state under the name, replacing an existing preset
-        // of that name, and makes it the current preset.
-        void savePreset (const juce::String& presetName);
+        // of that name, and makes it the current preset. False when nothing
+        // could be written; the current preset then stays what it was.
+        bool savePreset (const juce::String& presetName);
 
         // Replaces the state with the preset's, keeps the live device data and
-        // makes the name the current preset's. A missing or unreadable file
-        // changes nothing.
+        // makes the name the current preset's. The state keeps its type
+        // whatever the file's root element is called. A missing, unreadable
+        // or oversized file, or anything but a plain file, changes nothing.
         void loadPreset (const juce::String& presetName);
 
         // All preset names below the preset folder, at any depth, in natural order.
