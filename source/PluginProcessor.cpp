@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include <optional>
-
 #include "KestrovaResources.h"
 #include "ParameterValueSource.h"
 #include "StateReplacement.h"
@@ -88,19 +86,49 @@ PluginProcessor::PluginProcessor()
     outputParameter = findParameter<juce::AudioParameterFloat> (valueTreeState, "output");
     bypassParameter = findParameter<juce::AudioParameterBool> (valueTreeState, "bypass");
 
-    deferredLabelUpdates = std::make_unique<DeferredLabelUpdates> ([this] (std::uint32_t bits) { refreshValueLabels (bits); });
+    deferredLabelUpdates = std::make_unique<DeferredLabelUpdates> ([this] (std::uint32_t bits) { refreshValueLabels (bits); },
+                                                                   knownMessageThread);
 
     for (const auto* id : { "input", "pre-delay", "size", "density", "decay", "mix", "output" })
         valueTreeState.addParameterListener (id, this);
 
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, "Orvandt Tonwerk", "Kestrova");
 
+    // Until the bypass button exists the audio path follows the parameter.
+    bypassState = std::make_unique<BypassState> (*bypassParameter, knownMessageThread);
+
+    delayLineBank = DelayLineBank::create();
+    reverbEngine = std::make_unique<ReverbEngine> (*delayLineBank);
+
+    recomputeFlag = 1;
+
+    updateRoomParameters();
+    initialiseCoefficients();
+
+    // The audio thread writes the meter's levels from the first block on, so
+    // the meter is made here on any thread: nothing else knows it yet. Its
+    // repaint timer starts on the message thread.
+    roundMeter = std::make_unique<RoundMeter> (globalData.get());
+
     // Components may only be touched on the framework's message thread or
-    // under its lock. A VST3 host on Linux creates the processor on its own
-    // thread while the plug-in's message loop runs on another.
-    std::optional<juce::MessageManagerLock> messageManagerLock;
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        messageManagerLock.emplace();
+    // under its lock. Some hosts create the processor on a worker thread while
+    // their message thread waits for that worker (loading a project in
+    // parallel): waiting here for the lock would never end. Off the message
+    // thread the components are made there later instead.
+    if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+        createComponents();
+    else
+        componentSetup = std::make_unique<MessageThreadCall> ([this] { createComponents(); });
+}
+
+void PluginProcessor::createComponents()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    if (inputLabel != nullptr)
+        return;
+
+    knownMessageThread.noteIfMessageThread();
 
     inputLabel = makeValueLabel ("label_input");
     densityLabel = makeValueLabel ("label_density");
@@ -123,25 +151,22 @@ PluginProcessor::PluginProcessor()
                                  juce::DrawableButton::backgroundColourId, juce::DrawableButton::backgroundOnColourId })
         bypassButton->setColour (colourId, juce::Colour (0x00000000));
 
-    delayLineBank = DelayLineBank::create();
-    reverbEngine = std::make_unique<ReverbEngine> (*delayLineBank);
-
-    recomputeFlag = 1;
-
     updateValueLabels();
 
-    updateRoomParameters();
-    initialiseCoefficients();
-
     bypassButton->setToggleState (false, juce::sendNotification);
-    bypassState = std::make_unique<BypassState> (*bypassButton, *bypassParameter);
+    bypassState->attachButton (*bypassButton);
 
-    roundMeter = std::make_unique<RoundMeter> (globalData.get());
+    if (! roundMeter->isTimerRunning())
+        roundMeter->startTimer (RoundMeter::repaintIntervalMs);
+
+    deferredLabelUpdates->startDelivering();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    componentSetup.reset();
     roundMeter.reset();
+    deferredLabelUpdates.reset();
 }
 
 const juce::String PluginProcessor::getName() const { return "Kestrova"; }
@@ -202,6 +227,8 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const { ret
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
+    createComponents();
+
     return new WrappedPluginEditor (*this, globalData.get(), settings.get(), roundMeter.get(),
                                     inputLabel.get(), densityLabel.get(), preDelayLabel.get(), sizeLabel.get(),
                                     decayLabel.get(), mixLabel.get(), outputLabel.get(), bypassButton.get());
@@ -272,17 +299,31 @@ namespace
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     // On the message thread each text is posted to its label, in order. Any
-    // other thread (a host automating from its audio thread) must not allocate
-    // or touch a component: it only marks the labels, and the message thread
-    // then sets their texts from the parameters' values.
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // other thread (a host automating from its audio thread) must not allocate,
+    // lock, post a message or touch a component: it only marks the labels, and
+    // the message thread then sets their texts from the parameters' values.
+    const bool onMessageThread = knownMessageThread.isCurrentThread();
 
-    const auto setLabelTextAsync = [] (juce::Label* label, juce::String text)
+    // A text worked out here may be overtaken by a change made on another
+    // thread before it arrives, whose refresh may already have run: it then
+    // shows the parameter's value as it is by then, so that every label ends
+    // showing its parameter's current value.
+    const auto setLabelTextAsync = [this] (juce::Label* label, std::uint32_t labelBit, juce::String text)
     {
-        juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (label),
-                                          text = std::move (text)]
+        juce::MessageManager::callAsync ([this, safeLabel = juce::Component::SafePointer<juce::Label> (label),
+                                          labelBit, text = std::move (text),
+                                          postsBefore = deferredLabelUpdates->postCount()]
         {
-            if (auto* target = safeLabel.getComponent())
+            // The labels go with the processor: a label still there means the
+            // processor is too.
+            auto* target = safeLabel.getComponent();
+
+            if (target == nullptr)
+                return;
+
+            if (deferredLabelUpdates->postCount() != postsBefore)
+                refreshValueLabels (labelBit);
+            else
                 target->setText (text, juce::sendNotification);
         });
     };
@@ -290,68 +331,78 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (parameterID == "input")
     {
         if (! onMessageThread) return deferredLabelUpdates->post (inputLabelBit);
-        setLabelTextAsync (inputLabel.get(), ValueLabelText::gain (newValue));
+        setLabelTextAsync (inputLabel.get(), inputLabelBit, ValueLabelText::gain (newValue));
     }
     else if (parameterID == "pre-delay")
     {
         recomputeFlag = 1;
         if (! onMessageThread) return deferredLabelUpdates->post (preDelayLabelBit);
-        setLabelTextAsync (preDelayLabel.get(), ValueLabelText::preDelay (newValue));
+        setLabelTextAsync (preDelayLabel.get(), preDelayLabelBit, ValueLabelText::preDelay (newValue));
     }
     else if (parameterID == "size")
     {
         recomputeFlag = 1;
         if (! onMessageThread) return deferredLabelUpdates->post (decayLabelBit | sizeLabelBit);
-        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), newValue, densityParameter->get()));
-        setLabelTextAsync (sizeLabel.get(), ValueLabelText::size (newValue));
+        setLabelTextAsync (decayLabel.get(), decayLabelBit,
+                           ValueLabelText::decayTime (decayParameter->get(), newValue, densityParameter->get()));
+        setLabelTextAsync (sizeLabel.get(), sizeLabelBit, ValueLabelText::size (newValue));
     }
     else if (parameterID == "density")
     {
         recomputeFlag = 1;
         if (! onMessageThread) return deferredLabelUpdates->post (densityLabelBit | decayLabelBit);
-        setLabelTextAsync (densityLabel.get(), ValueLabelText::density (newValue));
-        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), newValue));
+        setLabelTextAsync (densityLabel.get(), densityLabelBit, ValueLabelText::density (newValue));
+        setLabelTextAsync (decayLabel.get(), decayLabelBit,
+                           ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), newValue));
     }
     else if (parameterID == "decay")
     {
         recomputeFlag = 1;
         if (! onMessageThread) return deferredLabelUpdates->post (decayLabelBit);
-        setLabelTextAsync (decayLabel.get(), ValueLabelText::decayTime (newValue, sizeParameter->get(), densityParameter->get()));
+        setLabelTextAsync (decayLabel.get(), decayLabelBit,
+                           ValueLabelText::decayTime (newValue, sizeParameter->get(), densityParameter->get()));
     }
     else if (parameterID == "mix")
     {
         if (! onMessageThread) return deferredLabelUpdates->post (mixLabelBit);
-        setLabelTextAsync (mixLabel.get(), ValueLabelText::mix (newValue));
+        setLabelTextAsync (mixLabel.get(), mixLabelBit, ValueLabelText::mix (newValue));
     }
     else if (parameterID == "output")
     {
         if (! onMessageThread) return deferredLabelUpdates->post (outputLabelBit);
-        setLabelTextAsync (outputLabel.get(), ValueLabelText::gain (newValue));
+        setLabelTextAsync (outputLabel.get(), outputLabelBit, ValueLabelText::gain (newValue));
     }
 }
 
 void PluginProcessor::updateValueLabels()
 {
-    refreshValueLabels (~0u);
+    for (const auto bit : { inputLabelBit, densityLabelBit, preDelayLabelBit, mixLabelBit, sizeLabelBit,
+                            outputLabelBit, decayLabelBit })
+        refreshValueLabels (bit);
 }
 
 void PluginProcessor::refreshValueLabels (std::uint32_t labelBits)
 {
+    if (inputLabel == nullptr)
+        return;
+
+    // Several labels at once go in the order in which a change posts them:
+    // the decay time after density and before size.
     if (labelBits & inputLabelBit)
         inputLabel->setText (ValueLabelText::gain (inputParameter->get()), juce::sendNotification);
-    if (labelBits & densityLabelBit)
-        densityLabel->setText (ValueLabelText::density (densityParameter->get()), juce::sendNotification);
     if (labelBits & preDelayLabelBit)
         preDelayLabel->setText (ValueLabelText::preDelay (preDelayParameter->get()), juce::sendNotification);
-    if (labelBits & mixLabelBit)
-        mixLabel->setText (ValueLabelText::mix (mixParameter->get()), juce::sendNotification);
-    if (labelBits & sizeLabelBit)
-        sizeLabel->setText (ValueLabelText::size (sizeParameter->get()), juce::sendNotification);
-    if (labelBits & outputLabelBit)
-        outputLabel->setText (ValueLabelText::gain (outputParameter->get()), juce::sendNotification);
+    if (labelBits & densityLabelBit)
+        densityLabel->setText (ValueLabelText::density (densityParameter->get()), juce::sendNotification);
     if (labelBits & decayLabelBit)
         decayLabel->setText (ValueLabelText::decayTime (decayParameter->get(), sizeParameter->get(), densityParameter->get()),
                              juce::sendNotification);
+    if (labelBits & sizeLabelBit)
+        sizeLabel->setText (ValueLabelText::size (sizeParameter->get()), juce::sendNotification);
+    if (labelBits & mixLabelBit)
+        mixLabel->setText (ValueLabelText::mix (mixParameter->get()), juce::sendNotification);
+    if (labelBits & outputLabelBit)
+        outputLabel->setText (ValueLabelText::gain (outputParameter->get()), juce::sendNotification);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

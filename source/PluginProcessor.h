@@ -10,6 +10,8 @@
 #include "DeferredLabelUpdates.h"
 #include "DelayLineBank.h"
 #include "GlobalData.h"
+#include "KnownMessageThread.h"
+#include "MessageThreadCall.h"
 #include "PresetManager.h"
 #include "ReverbEngine.h"
 #include "RoundMeter.h"
@@ -64,6 +66,13 @@ public:
     // message thread only.
     void refreshValueLabels (std::uint32_t labelBits);
 
+    // Makes the value labels, the bypass button and its images, on the message
+    // thread or under its lock; does nothing once they exist. The constructor
+    // makes them at once there; made on any other thread, the processor has
+    // them made on the message thread soon after, or when the editor is first
+    // asked for, whichever comes first.
+    void createComponents();
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // The reverb engine's steps; the engine holds their state.
@@ -79,8 +88,12 @@ public:
     std::unique_ptr<GlobalData> globalData;
     std::unique_ptr<Service::PresetManager> presetManager;
 
-    // Label refreshes asked for off the message thread; released after the
-    // labels it refreshes.
+    // Which thread is the message thread, told without a lock (the audio
+    // thread asks); the label refreshes and the bypass state keep it noted.
+    KnownMessageThread knownMessageThread;
+
+    // Label refreshes asked for off the message thread; the destructor
+    // releases it before the labels it refreshes.
     std::unique_ptr<DeferredLabelUpdates> deferredLabelUpdates;
 
     juce::AudioParameterFloat* inputParameter = nullptr;
@@ -117,6 +130,10 @@ public:
     std::unique_ptr<BypassState> bypassState;
 
 private:
+    // The making of the components when the processor was made off the
+    // message thread; released first, so it never runs during release.
+    std::unique_ptr<MessageThreadCall> componentSetup;
+
     // The last instance of the module to go closes every about window.
     AboutWindowTracker::InstanceToken aboutWindowToken;
 

@@ -5,7 +5,10 @@
 RoundMeter::RoundMeter (GlobalData* globalDataToUse)
     : globalData (globalDataToUse)
 {
-    startTimer (repaintIntervalMs);
+    // The repaint timer belongs to the message thread: a meter made on another
+    // thread has it started there by its owner.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        startTimer (repaintIntervalMs);
 }
 
 RoundMeter::~RoundMeter()
@@ -47,7 +50,14 @@ namespace
     {
         constexpr float lineThickness = 2.0f;
 
-        const float n = level * 0.25f * ringScale;
+        float n = level * 0.25f * ringScale;
+
+        // A level so small that 255 / n overflows (below about 1e-36, reached
+        // a few seconds into silence as the level halves at every hand-over)
+        // is silence: ring 0 would otherwise fade by 0 x infinity.
+        if (n > 0.0f && ! std::isfinite (255.0f / n))
+            n = 0.0f;
+
         const float limit = juce::jmin (n, quarterWidth);
         const float step = n > 0.0f ? 255.0f / n : 0.0f;
 

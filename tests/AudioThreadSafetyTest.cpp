@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -13,20 +17,39 @@
  #include <malloc.h>
 #endif
 
+#include "CHeapCounting.h"
 #include "ProcessorTestSupport.h"
 
-// The block callback must neither allocate nor lock. This file replaces the
-// program's global allocation functions, and on glibc interposes the mutex
-// lock, with versions that count their calls on the thread that asked for it
-// while it asks. Windows has no such interposition of its kernel's locks, so
-// there only allocations are counted.
+// The block callback, and parameter changes made on the audio thread, must
+// neither allocate nor lock. This file replaces the program's global
+// allocation functions, and on glibc interposes the C heap functions (malloc,
+// calloc, realloc, free) and the mutex lock, with versions that count their
+// calls on the thread that asked for it while it asks. Windows has no such
+// interposition of its C run time's heap or its kernel's locks, so there only
+// the allocation functions are counted.
 
 namespace
 {
     thread_local bool counting = false;
     thread_local int allocations = 0;
     thread_local int releases = 0;
+    thread_local int heapCalls = 0;
     thread_local int locks = 0;
+
+    // The mutexes locked while counting, the first of them.
+    constexpr int maximumLockedMutexes = 64;
+    thread_local const void* lockedMutexes[maximumLockedMutexes] {};
+    thread_local int numLockedMutexes = 0;
+
+    void noteLock (const void* mutex)
+    {
+        if (! counting)
+            return;
+
+        ++locks;
+        if (numLockedMutexes < maximumLockedMutexes)
+            lockedMutexes[numLockedMutexes++] = mutex;
+    }
 
     void* allocate (std::size_t size)
     {
@@ -79,18 +102,20 @@ namespace
 
     struct Counts
     {
-        int allocations, releases, locks;
+        int allocations, releases, heapCalls, locks;
+        std::vector<const void*> mutexes;
     };
 
     // Runs the function with counting switched on for this thread.
     template <typename Function>
     Counts count (Function&& function)
     {
-        allocations = releases = locks = 0;
+        allocations = releases = heapCalls = locks = numLockedMutexes = 0;
         counting = true;
         function();
         counting = false;
-        return { allocations, releases, locks };
+        return { allocations, releases, heapCalls, locks,
+                 std::vector<const void*> (lockedMutexes, lockedMutexes + numLockedMutexes) };
     }
 }
 
@@ -131,37 +156,44 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 #if defined(__GLIBC__)
 namespace
 {
-    using MutexFunction = int (*) (pthread_mutex_t*);
-
-    MutexFunction nextMutexFunction (const char* name)
+    template <typename FunctionType>
+    FunctionType nextFunction (const char* name)
     {
-        return reinterpret_cast<MutexFunction> (::dlsym (RTLD_NEXT, name));
+        return reinterpret_cast<FunctionType> (::dlsym (RTLD_NEXT, name));
     }
 
-    MutexFunction realLock = nextMutexFunction ("pthread_mutex_lock");
-    MutexFunction realTryLock = nextMutexFunction ("pthread_mutex_trylock");
+    using MutexFunction = int (*) (pthread_mutex_t*);
+
+    MutexFunction realLock = nextFunction<MutexFunction> ("pthread_mutex_lock");
+    MutexFunction realTryLock = nextFunction<MutexFunction> ("pthread_mutex_trylock");
+}
+
+void noteCHeapCall (const void*) noexcept
+{
+    if (counting)
+        ++heapCalls;
 }
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    if (counting)
-        ++locks;
+    noteLock (mutex);
     if (realLock == nullptr)
-        realLock = nextMutexFunction ("pthread_mutex_lock");
+        realLock = nextFunction<MutexFunction> ("pthread_mutex_lock");
     return realLock (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
-    if (counting)
-        ++locks;
+    noteLock (mutex);
     if (realTryLock == nullptr)
-        realTryLock = nextMutexFunction ("pthread_mutex_trylock");
+        realTryLock = nextFunction<MutexFunction> ("pthread_mutex_trylock");
     return realTryLock (mutex);
 }
 constexpr bool locksCounted = true;
+constexpr bool heapCallsCounted = true;
 #else
 constexpr bool locksCounted = false;
+constexpr bool heapCallsCounted = false;
 #endif
 
 using namespace ProcessorTestSupport;
@@ -180,6 +212,19 @@ TEST (AudioThreadSafety, CountersSeeAllocationsAndLocks)
     EXPECT_EQ (counts.releases, 1);
     if (locksCounted)
         EXPECT_EQ (counts.locks, 1);
+
+    static void* volatile block = nullptr;
+    const auto heapCounts = count ([]
+    {
+        block = std::malloc (16);
+        block = std::realloc (block, 4096);
+        std::free (block);
+        block = std::calloc (4, 4);
+        std::free (block);
+    });
+
+    if (heapCallsCounted)
+        EXPECT_EQ (heapCounts.heapCalls, 5);
 }
 
 TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
@@ -193,6 +238,7 @@ TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
         const auto counts = count ([&] { processor->processBlock (buffer, midi); });
         EXPECT_EQ (counts.allocations, 0) << what << ", " << buffer.getNumSamples() << " frames";
         EXPECT_EQ (counts.releases, 0) << what << ", " << buffer.getNumSamples() << " frames";
+        EXPECT_EQ (counts.heapCalls, 0) << what << ", " << buffer.getNumSamples() << " frames";
         EXPECT_EQ (counts.locks, 0) << what << ", " << buffer.getNumSamples() << " frames";
     };
 
@@ -227,4 +273,73 @@ TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
     setBypassButton (*processor, true);
     auto bypassed = noise (2, 512, 7);
     expectQuiet (bypassed, "bypassed");
+}
+
+// Hosts automate parameters from their audio thread: the change reaches the
+// processor's listeners there. Apart from the framework's own listener locks
+// nothing on that path may lock, allocate or post a message (posting takes
+// the message queue's lock and grows its list with malloc); the message thread
+// picks the changes up itself.
+TEST (AudioThreadSafety, AutomationOnTheAudioThreadNeitherAllocatesNorPostsMessages)
+{
+    const auto processor = makeProcessor (48000.0);
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), 8);
+
+    // The locks that posting a message from another thread takes.
+    Counts posting;
+    std::thread ([&posting] { posting = count ([] { juce::MessageManager::callAsync ([] {}); }); }).join();
+    if (locksCounted)
+        ASSERT_FALSE (posting.mutexes.empty());
+
+    struct Change
+    {
+        int parameterIndex;
+        float value;
+        Counts counts;
+    };
+
+    std::vector<Change> changes;
+    changes.reserve (64);
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (const float value : { 0.2f, 0.9f, 0.2f, 0.55f })
+        {
+            for (int index = 0; index < parameters.size(); ++index)
+            {
+                auto* parameter = parameters[index];
+                buffer.clear();
+                buffer.setSample (0, 0, 0.5f);
+
+                changes.push_back ({ index, value, count ([&]
+                {
+                    parameter->setValueNotifyingHost (value);
+                    processor->processBlock (buffer, midi);
+                }) });
+            }
+        }
+    });
+    audio.join();
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (::testing::Message() << parameters[change.parameterIndex]->getName (100) << " to " << change.value);
+        EXPECT_EQ (change.counts.allocations, 0);
+        EXPECT_EQ (change.counts.releases, 0);
+        EXPECT_EQ (change.counts.heapCalls, 0);
+
+        for (const auto* mutex : change.counts.mutexes)
+            EXPECT_EQ (std::count (posting.mutexes.begin(), posting.mutexes.end(), mutex), 0)
+                << "a lock that posting a message takes";
+    }
+
+    // The message thread picks the changes up: the last values show.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * DeferredLabelUpdates::deliveryIntervalMs);
+    EXPECT_EQ (processor->mixLabel->getText(), "55%");
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
+    EXPECT_FALSE (processor->bypassState->isProcessing());
 }

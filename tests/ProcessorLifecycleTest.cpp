@@ -4,6 +4,10 @@
 
 #include <malloc.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace
 {
     // Bytes handed out by the C run time's heap and not yet given back.
@@ -55,4 +59,102 @@ TEST (ProcessorLifecycle, RepeatedCreationLeavesNothingBehind)
     const auto after = heapInUse();
 
     EXPECT_LT (after, before + 4096) << "heap grew from " << before << " to " << after << " bytes";
+}
+
+namespace
+{
+    // Makes a processor on a worker thread while this, the message thread,
+    // waits for that worker, as a host loading a project in parallel does. The
+    // worker also takes a state and runs audio before the message thread is
+    // free again. A worker that waits for the message thread would never end:
+    // after the time limit the message loop runs to release it, and the test fails.
+    std::unique_ptr<PluginProcessor> makeOnAWorkerWhileTheMessageThreadWaits()
+    {
+        std::unique_ptr<PluginProcessor> processor;
+        std::promise<void> made;
+        auto madeFuture = made.get_future();
+
+        std::thread worker ([&processor, &made]
+        {
+            processor = std::make_unique<PluginProcessor>();
+            processor->setRateAndBufferSizeDetails (48000.0, 512);
+            setParameter (*processor, "mix", 0.5f);
+            setParameter (*processor, "size", 0.5f);
+
+            juce::Random random (3);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 8; ++block)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+                processor->processBlock (buffer, midi);
+            }
+
+            setParameter (*processor, "bypass", 1.0f);
+            made.set_value();
+        });
+
+        const bool madeInTime = madeFuture.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+
+        while (madeFuture.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        worker.join();
+        EXPECT_TRUE (madeInTime) << "the processor waited for the message thread while that waited for it";
+        return processor;
+    }
+
+    void expectTheStateTheWorkerLeft (PluginProcessor& processor)
+    {
+        ASSERT_NE (processor.mixLabel, nullptr);
+        EXPECT_EQ (processor.mixLabel->getText(), "50%");
+        EXPECT_EQ (processor.sizeLabel->getText(), "68m");
+        EXPECT_EQ (processor.inputLabel->getText(), "1.00");
+        EXPECT_TRUE (processor.bypassButton->getToggleState());
+        EXPECT_GT (processor.roundMeter->inputLevel.load(), 0.0f);
+        EXPECT_TRUE (processor.roundMeter->isTimerRunning());
+
+        // Bypassed: the audio passes untouched.
+        auto buffer = juce::AudioBuffer<float> (2, 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            buffer.setSample (0, i, 0.25f);
+            buffer.setSample (1, i, -0.25f);
+        }
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getSample (0, 63), 0.25f);
+        EXPECT_EQ (buffer.getSample (1, 63), -0.25f);
+    }
+}
+
+TEST (ProcessorLifecycle, MadeOnAWorkerWhileTheMessageThreadWaitsForIt)
+{
+    // The components come on the message thread soon after, without an editor.
+    {
+        const auto processor = makeOnAWorkerWhileTheMessageThreadWaits();
+        ASSERT_NE (processor, nullptr);
+
+        deliverDeferredChanges();
+        expectTheStateTheWorkerLeft (*processor);
+    }
+
+    // Or at once when the editor is asked for first.
+    {
+        const auto processor = makeOnAWorkerWhileTheMessageThreadWaits();
+        ASSERT_NE (processor, nullptr);
+
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        expectTheStateTheWorkerLeft (*processor);
+        deliverDeferredChanges();
+        expectTheStateTheWorkerLeft (*processor);
+    }
+
+    deliverPostedMessages();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "RecordingGraphicsContext.h"
 #include "RoundMeter.h"
 
@@ -109,6 +111,24 @@ TEST_F (RoundMeterPaint, RingCountAndAlphasFollowTheLevel)
         meter.inputLevel = c.level;
         rings = paintRings (meter);
         EXPECT_EQ (alphasOf (rings, teal), c.alphas);
+    }
+}
+
+// The level halves at every hand-over once the sound stops, so it passes
+// through ever smaller values, down to denormals; where 255 / n overflows the
+// meter must draw silence, not fade ring 0 by 0 x infinity (a NaN turned into
+// an integer, which the sanitizer build stops at).
+TEST_F (RoundMeterPaint, TinyLevelsLeftBySilenceDrawAsSilence)
+{
+    for (const float level : { 1.0e-37f, 1.0e-38f, std::numeric_limits<float>::denorm_min(), 3.0e-42f })
+    {
+        SCOPED_TRACE (level);
+
+        meter.outputLevel = level;
+        meter.inputLevel = level;
+        const auto rings = paintRings (meter);
+        EXPECT_EQ (alphasOf (rings, orange), std::vector<int> { 0 });
+        EXPECT_EQ (alphasOf (rings, teal), std::vector<int> { 0 });
     }
 }
 

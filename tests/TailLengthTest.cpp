@@ -79,6 +79,9 @@ TEST (TailLength, CoversTheDecayTo120dBWithoutBeingAHugeConstant)
         { "large dense room, short decay", 1.0f, 0.8f, 0.212f, 0.0f },
         { "small dense room, long decay", 0.33f, 0.8f, 0.8f, 0.0f },
         { "large sparse room, long decay", 1.0f, 0.0f, 0.8f, 100.0f },
+        // The pre-delay is a large share of a short tail: leaving it out of
+        // the figure cuts the audible end of the tail off.
+        { "fastest corner, longest pre-delay", 0.33f, 0.0f, 0.212f, 320.0f },
     };
 
     for (const auto& setting : settings)
@@ -105,4 +108,29 @@ TEST (TailLength, FollowsTheDecayAndPreDelay)
     }
 
     EXPECT_GT (processor->getTailLengthSeconds(), 5.0 * shortDecay);
+}
+
+// The pre-delay only shifts the whole tail later: with the room unchanged the
+// reported tail grows by exactly the pre-delay.
+TEST (TailLength, GrowsByExactlyThePreDelay)
+{
+    const auto settledTail = [] (float preDelay)
+    {
+        const auto processor = makeProcessor (44100.0);
+        *processor->sizeParameter = 0.33f;
+        *processor->densityParameter = 0.0f;
+        *processor->decayParameter = 0.212f;
+        *processor->preDelayParameter = preDelay;
+
+        auto quiet = silence (2, 512);
+        process (*processor, quiet);
+        EXPECT_EQ (processor->recomputeFlag.load(), 0);
+        return processor->getTailLengthSeconds();
+    };
+
+    const double withoutPreDelay = settledTail (0.0f);
+    EXPECT_GT (withoutPreDelay, 0.0);
+
+    for (const float preDelay : { 1.0f, 100.0f, 320.0f })
+        EXPECT_NEAR (settledTail (preDelay) - withoutPreDelay, preDelay * 0.001, 1.0e-9) << preDelay << " ms";
 }

@@ -4,6 +4,8 @@
 #include "PluginProcessor.h"
 #include "SpecialFolders.h"
 
+#include <thread>
+
 // Folders that the effect writes below the test process's own home folder.
 inline juce::File appDataBaseFolder()
 {
@@ -45,4 +47,19 @@ inline float parameterValue (PluginProcessor& processor, const char* id)
 inline void deliverPostedMessages()
 {
     runMessageLoopFor (20);
+}
+
+// Runs the message loop long enough for the processor's own timers to pick up
+// what other threads (a host's audio thread) left for the message thread.
+inline void deliverDeferredChanges()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * DeferredLabelUpdates::deliveryIntervalMs);
+}
+
+// Changes a parameter on a thread of its own, as a host automating it from its
+// audio thread does, and waits for that thread.
+inline void setParameterOnAnotherThread (PluginProcessor& processor, const char* id, float value)
+{
+    std::thread automation ([&processor, id, value] { setParameter (processor, id, value); });
+    automation.join();
 }

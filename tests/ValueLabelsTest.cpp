@@ -174,12 +174,79 @@ TEST (ValueLabels, AutomationFromAnotherThreadReachesTheLabels)
     EXPECT_EQ (processor.recomputeFlag.load(), 1);
     EXPECT_TRUE (recorder.changes.isEmpty());
 
-    deliverPostedMessages();
+    deliverDeferredChanges();
     EXPECT_EQ (processor.mixLabel->getText(), "50%");
     EXPECT_EQ (processor.sizeLabel->getText(), "68m");
     EXPECT_EQ (processor.inputLabel->getText(), "0.25");
     EXPECT_EQ (processor.decayLabel->getText(), ValueLabelText::decayTime (0.33f, 0.5f, 0.5f));
     EXPECT_FALSE (recorder.changes.contains ("label_output"));
+}
+
+namespace
+{
+    // The texts the seven labels must show for the parameters' current values.
+    void expectLabelsShowTheCurrentValues (PluginProcessor& p)
+    {
+        EXPECT_EQ (p.inputLabel->getText(), ValueLabelText::gain (p.inputParameter->get()));
+        EXPECT_EQ (p.preDelayLabel->getText(), ValueLabelText::preDelay (p.preDelayParameter->get()));
+        EXPECT_EQ (p.sizeLabel->getText(), ValueLabelText::size (p.sizeParameter->get()));
+        EXPECT_EQ (p.densityLabel->getText(), ValueLabelText::density (p.densityParameter->get()));
+        EXPECT_EQ (p.decayLabel->getText(),
+                   ValueLabelText::decayTime (p.decayParameter->get(), p.sizeParameter->get(), p.densityParameter->get()));
+        EXPECT_EQ (p.mixLabel->getText(), ValueLabelText::mix (p.mixParameter->get()));
+        EXPECT_EQ (p.outputLabel->getText(), ValueLabelText::gain (p.outputParameter->get()));
+    }
+}
+
+// Texts of changes made on the message thread (a knob dragged) travel as
+// messages; changes made on other threads (automation from a host's audio
+// thread) reach the labels later from the parameters' values. Whatever the
+// interleaving, no label may be left showing a value its parameter no longer has.
+TEST (ValueLabels, EndShowingTheCurrentValuesWhateverThreadsChangedThem)
+{
+    // busy: the message thread is held up for half a second (long enough for
+    // the framework's timer thread to count its timers down past due while
+    // its earlier call waits), so that a timer runs before what is posted next.
+    enum Where { audioThread, messageThread, deliver, busy };
+    struct Step { Where where; const char* id; float value; };
+
+    const std::vector<std::vector<Step>> sequences = {
+        // Automation to 0.3, a drag to 0.6, automation back to 0.3 before anything arrives.
+        { { audioThread, "mix", 0.3f }, { messageThread, "mix", 0.6f }, { audioThread, "mix", 0.3f } },
+        { { audioThread, "mix", 0.3f }, { busy }, { messageThread, "mix", 0.6f }, { audioThread, "mix", 0.3f } },
+        { { messageThread, "mix", 0.6f }, { audioThread, "mix", 0.3f } },
+        { { audioThread, "mix", 0.3f }, { messageThread, "mix", 0.6f } },
+        { { audioThread, "mix", 0.3f }, { deliver }, { messageThread, "mix", 0.6f }, { audioThread, "mix", 0.3f } },
+        // The decay time follows three parameters.
+        { { audioThread, "size", 0.5f }, { messageThread, "density", 0.2f }, { audioThread, "decay", 0.7f },
+          { messageThread, "size", 0.9f }, { audioThread, "density", 0.6f } },
+        { { audioThread, "size", 0.5f }, { busy }, { messageThread, "density", 0.2f }, { audioThread, "decay", 0.7f },
+          { messageThread, "size", 0.9f }, { audioThread, "size", 0.4f } },
+        { { messageThread, "decay", 0.25f }, { audioThread, "size", 0.4f }, { messageThread, "input", 1.2f },
+          { audioThread, "input", 0.4f }, { messageThread, "output", 0.7f }, { audioThread, "pre-delay", 250.0f },
+          { messageThread, "pre-delay", 10.0f } },
+    };
+
+    for (size_t i = 0; i < sequences.size(); ++i)
+    {
+        SCOPED_TRACE (::testing::Message() << "sequence " << i);
+        PluginProcessor processor;
+
+        for (const auto& step : sequences[i])
+        {
+            if (step.where == audioThread)
+                setParameterOnAnotherThread (processor, step.id, step.value);
+            else if (step.where == messageThread)
+                setParameter (processor, step.id, step.value);
+            else if (step.where == deliver)
+                deliverDeferredChanges();
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        }
+
+        deliverDeferredChanges();
+        expectLabelsShowTheCurrentValues (processor);
+    }
 }
 
 TEST (ValueLabels, TextPostedBeforeTheProcessorGoesIsDropped)

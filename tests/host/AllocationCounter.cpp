@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "CHeapCounting.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -39,6 +40,12 @@ namespace
         ++counts.releases;
         if (fromWatchedModule (caller))
             ++counts.pluginReleases;
+    }
+
+    [[gnu::noinline]] void noteCHeapCallFrom (const void* caller) noexcept
+    {
+        if (counting && fromWatchedModule (caller))
+            ++counts.pluginCHeapCalls;
     }
 
     void* allocate (std::size_t size, std::size_t alignment = 0)
@@ -141,3 +148,10 @@ KESTROVA_EXPORTED void operator delete (void* p, std::size_t, std::align_val_t) 
 KESTROVA_EXPORTED void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { noteRelease (p, KESTROVA_CALLER); std::free (p); }
 KESTROVA_EXPORTED void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { noteRelease (p, KESTROVA_CALLER); std::free (p); }
 KESTROVA_EXPORTED void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { noteRelease (p, KESTROVA_CALLER); std::free (p); }
+
+#if defined(__GLIBC__)
+void noteCHeapCall (const void* caller) noexcept
+{
+    noteCHeapCallFrom (caller);
+}
+#endif

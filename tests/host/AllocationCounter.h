@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Counts the heap allocations and frees made on the calling thread while
-// counting is on. The host test program defines and exports the global
+// counting is on, and on glibc the watched module's calls of the C heap
+// functions. The host test program defines and exports the global
 // allocation functions (see AllocationCounter.cpp), so a loaded plug-in's own
 // calls to operator new and delete bind to them. Calls made from inside one
 // watched module are counted apart from all others on the thread.
@@ -15,6 +16,10 @@ namespace AllocationCounter
         int releases = 0;
         int pluginAllocations = 0;
         int pluginReleases = 0;
+
+        // Calls of malloc, calloc, realloc and free made from the watched
+        // module (glibc only; 0 elsewhere).
+        int pluginCHeapCalls = 0;
     };
 
     // Watches the loaded module that holds the given address (any function or

@@ -211,6 +211,7 @@ TEST_F (Vst2Hosting, ProcessAndHostParameterChangesNeitherAllocateNorFree)
             });
             ASSERT_EQ (counts.allocations, 0) << "block " << block << ", " << step.frames << " frames";
             ASSERT_EQ (counts.releases, 0) << "block " << block << ", " << step.frames << " frames";
+            ASSERT_EQ (counts.pluginCHeapCalls, 0) << "block " << block << ", " << step.frames << " frames";
             ++block;
         }
     }

@@ -246,10 +246,12 @@ TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
                 for (int i = 0; i < step.frames; ++i)
                     buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 
-            // The hosting side may allocate on its own account; what counts is the plug-in.
+            // The hosting side may allocate on its own account; what counts is
+            // the plug-in, which takes the parameter changes in this call.
             const auto counts = AllocationCounter::count ([&] { instance->processBlock (buffer, midi); });
             ASSERT_EQ (counts.pluginAllocations, 0) << "block " << block << ", " << step.frames << " frames";
             ASSERT_EQ (counts.pluginReleases, 0) << "block " << block << ", " << step.frames << " frames";
+            ASSERT_EQ (counts.pluginCHeapCalls, 0) << "block " << block << ", " << step.frames << " frames";
             ++block;
         }
     }
