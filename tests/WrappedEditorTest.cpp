@@ -138,6 +138,67 @@ TEST_F (WrappedEditor, ResizingScalesBothPanelsAndStoresTheWidthsFactor)
     EXPECT_EQ (open().getWidth(), 1200);
 }
 
+// Whatever size a host gives the window, the panels keep a usable scale and
+// the stored factor is one the next opening accepts, so the window reopens at
+// the nearest size within the limits instead of falling back to 800 x 210.
+TEST_F (WrappedEditor, OutOfRangeHostSizesKeepAnAcceptedFactor)
+{
+    struct Case { int width, height, reopenedWidth, reopenedHeight; };
+
+    for (const auto& c : { Case { 0, 0, 200, 52 }, Case { 100, 26, 200, 52 }, Case { 10000, 2625, 6400, 1680 } })
+    {
+        auto& window = open();
+        window.setSize (c.width, c.height);
+
+        const auto scale = window.presetPanel.getTransform();
+        EXPECT_FALSE (scale.isSingularity()) << c.width;
+        EXPECT_EQ (scale, window.pluginEditor.getTransform()) << c.width;
+        EXPECT_GE (scale.getScaleFactor(), 0.25f) << c.width;
+        EXPECT_LE (scale.getScaleFactor(), 8.0f) << c.width;
+        close();
+
+        const auto stored = storedFactor (commonScaleFile());
+        EXPECT_GE (stored, 0.25) << c.width;
+        EXPECT_LE (stored, 8.0) << c.width;
+
+        auto& reopened = open();
+        EXPECT_EQ (reopened.getWidth(), c.reopenedWidth) << c.width;
+        EXPECT_EQ (reopened.getHeight(), c.reopenedHeight) << c.width;
+        close();
+    }
+}
+
+// A host or the resizer corner asks the constrainer: it holds the window
+// between the sizes of the smallest and the largest accepted factor, at the
+// fixed aspect ratio.
+TEST_F (WrappedEditor, ConstrainerKeepsTheWindowWithinTheAcceptedFactors)
+{
+    struct Case { juce::Rectangle<int> asked; int minimumWidth, maximumWidth; };
+
+    for (const auto& c : { Case { { 0, 0 }, 200, 200 }, Case { { 100, 26 }, 200, 200 }, Case { { 10000, 2625 }, 6400, 6400 },
+                           Case { { 100, 2625 }, 200, 6400 }, Case { { 10000, 0 }, 200, 6400 } })
+    {
+        auto& window = open();
+        auto* constrainer = window.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+
+        // As a host's native window edge or the corner resizer drags it.
+        constrainer->setBoundsForComponent (&window, c.asked, false, false, true, true);
+
+        const auto width = window.getWidth();
+        EXPECT_GE (width, c.minimumWidth) << c.asked.toString();
+        EXPECT_LE (width, c.maximumWidth) << c.asked.toString();
+        EXPECT_NEAR ((double) width / window.getHeight(), 800.0 / 210.0, 0.05) << c.asked.toString();
+        close();
+
+        const auto stored = storedFactor (commonScaleFile());
+        EXPECT_GE (stored, 0.25) << c.asked.toString();
+        EXPECT_LE (stored, 8.0) << c.asked.toString();
+        EXPECT_EQ (open().getWidth(), width) << c.asked.toString();
+        close();
+    }
+}
+
 // The factor is stored in single precision: a window must reopen as wide as
 // it closed, not a pixel narrower each time.
 TEST_F (WrappedEditor, ReopensAtTheWidthItClosedWith)

@@ -57,6 +57,10 @@ juce::Rectangle<int> ClapEditorHolder::adjustHostSize (int width, int height) co
         constrainer->checkBounds (wanted, editor->getLocalBounds(), { 0, 0, 1 << 16, 1 << 16 }, false, false, true, true);
     }
 
+    // An editor without limits of its own is never offered a window of no size.
+    if (wanted.isEmpty())
+        return getHostSize();
+
     wanted = wanted.withZeroOrigin();
     return { juce::roundToInt ((float) wanted.getWidth() * hostScale), juce::roundToInt ((float) wanted.getHeight() * hostScale) };
 }

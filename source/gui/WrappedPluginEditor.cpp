@@ -24,8 +24,15 @@ WrappedPluginEditor::WrappedPluginEditor (PluginProcessor& processor, GlobalData
 
     applicationProperties.setStorageParameters (windowScaleFileOptions());
 
+    // The limits are the sizes of the smallest and the largest factor a
+    // stored file may hold: the window cannot be dragged to a size whose
+    // factor the next opening would refuse.
     if (auto* constrainer = getConstrainer())
+    {
         constrainer->setFixedAspectRatio (static_cast<double> (designWidth) / static_cast<double> (designHeight));
+        constrainer->setSizeLimits (widthForFactor (minimumScaleFactor), heightForFactor (minimumScaleFactor),
+                                    widthForFactor (maximumScaleFactor), heightForFactor (maximumScaleFactor));
+    }
 
     double factor = 1.0;
 
@@ -39,10 +46,20 @@ WrappedPluginEditor::WrappedPluginEditor (PluginProcessor& processor, GlobalData
 
     setResizable (true, true);
 
-    // The factor was stored as width / 800 in single precision: the width is
-    // rounded back, not truncated, or a window would open a pixel narrower than
-    // it closed, and shrink a little more with every opening.
-    setSize (juce::roundToInt (designWidth * factor), static_cast<int> (designHeight * factor));
+    setSize (widthForFactor (factor), heightForFactor (factor));
+}
+
+// The factor was stored as width / 800 in single precision: the width is
+// rounded back, not truncated, or a window would open a pixel narrower than it
+// closed, and shrink a little more with every opening.
+int WrappedPluginEditor::widthForFactor (double factor)
+{
+    return juce::roundToInt (designWidth * factor);
+}
+
+int WrappedPluginEditor::heightForFactor (double factor)
+{
+    return static_cast<int> (designHeight * factor);
 }
 
 WrappedPluginEditor::~WrappedPluginEditor() = default;
@@ -75,7 +92,12 @@ void WrappedPluginEditor::paint (juce::Graphics& g)
 
 void WrappedPluginEditor::resized()
 {
-    const float factor = static_cast<float> (getWidth()) * 0.00125f;
+    // A host may still set any size, the constrainer notwithstanding: the
+    // factor stays within the accepted range, so a width of 0 neither makes
+    // the panels' transform singular nor stores a factor the next opening
+    // would refuse.
+    const float factor = juce::jlimit (static_cast<float> (minimumScaleFactor), static_cast<float> (maximumScaleFactor),
+                                       static_cast<float> (getWidth()) * 0.00125f);
 
     if (auto* file = getScaleFactorFile())
         file->setValue (scaleFactorKey, static_cast<double> (factor));

@@ -9,7 +9,8 @@
 // The editor window: the preset bar (800 x 32) above the main panel
 // (800 x 178), both scaled by one factor taken from the window's width, so the
 // window resizes freely at the fixed aspect ratio 800 / 210. The factor last
-// used is kept in the window-scale properties file under "scaleFactor".
+// used is kept in the window-scale properties file under "scaleFactor". The
+// window's size is limited to the sizes of the accepted factors.
 class WrappedPluginEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -21,6 +22,11 @@ public:
     // window then opens at factor 1.
     static constexpr double minimumScaleFactor = 0.25;
     static constexpr double maximumScaleFactor = 8.0;
+
+    // The window's size at a factor: 800 x f wide (rounded), 210 x f high
+    // (truncated).
+    static int widthForFactor (double factor);
+    static int heightForFactor (double factor);
 
     // The arguments are the processor's own members, passed on to the main
     // panel; the labels in the processor's member order.

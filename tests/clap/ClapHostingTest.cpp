@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -1018,6 +1019,52 @@ TEST_F (ClapHosting, HostThatTurnsDescriptorsDownDrivesTheLoopByTimer)
     exerciseGui (*host, parent);
 }
 #endif
+
+// A host asks for a size the editor cannot take (a window edge dragged to
+// nothing, a maximised window): the answer lies within the editor's smallest
+// and largest size at the host's scale, keeps the ratio, and is a size the
+// host can then set.
+TEST_F (ClapHosting, AdjustSizeAnswersOnlySizesTheEditorCanTake)
+{
+    auto host = makeInstance();
+    const auto* plugin = host->plugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = host->pluginExtension<Clap::PluginGui> (Clap::guiExtension);
+    ASSERT_NE (gui, nullptr);
+
+    struct Request { std::uint32_t width, height; };
+    constexpr auto huge = std::numeric_limits<std::uint32_t>::max();
+
+    for (const double scale : { 1.0, 2.0 })
+    {
+        ASSERT_TRUE (gui->create (plugin, nativeWindowApi, false));
+        ASSERT_TRUE (gui->setScale (plugin, scale));
+
+        for (const auto& request : { Request { 1, 1 }, Request { 0, 0 }, Request { huge, huge },
+                                     Request { 1, huge }, Request { huge, 1 }, Request { 100000, 100000 } })
+        {
+            SCOPED_TRACE (testing::Message() << "scale " << scale << ", asked " << request.width << " x " << request.height);
+
+            auto width = request.width, height = request.height;
+            ASSERT_TRUE (gui->adjustSize (plugin, &width, &height));
+
+            // The smallest and largest window: 200 x 52 and 6400 x 1680 at scale 1.
+            EXPECT_GE (width, (std::uint32_t) std::lround (200 * scale));
+            EXPECT_GE (height, (std::uint32_t) std::lround (52 * scale));
+            EXPECT_LE (width, (std::uint32_t) std::lround (6400 * scale));
+            EXPECT_LE (height, (std::uint32_t) std::lround (1680 * scale));
+            EXPECT_NEAR ((double) width / height, 800.0 / 210.0, 0.05);
+
+            EXPECT_TRUE (gui->setSize (plugin, width, height));
+            std::uint32_t setWidth = 0, setHeight = 0;
+            ASSERT_TRUE (gui->getSize (plugin, &setWidth, &setHeight));
+            EXPECT_EQ (setWidth, width);
+            EXPECT_EQ (setHeight, height);
+        }
+
+        gui->destroy (plugin);
+    }
+}
 
 //==============================================================================
 #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
