@@ -18,6 +18,7 @@
 #endif
 
 #include "CHeapCounting.h"
+#include "MessageLoop.h"
 #include "ProcessorTestSupport.h"
 
 // The block callback, and parameter changes made on the audio thread, must
@@ -338,7 +339,7 @@ TEST (AudioThreadSafety, AutomationOnTheAudioThreadNeitherAllocatesNorPostsMessa
     }
 
     // The message thread picks the changes up: the last values show.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * DeferredLabelUpdates::deliveryIntervalMs);
+    runMessageLoopFor (4 * DeferredLabelUpdates::deliveryIntervalMs);
     EXPECT_EQ (processor->mixLabel->getText(), "55%");
     EXPECT_TRUE (processor->bypassButton->getToggleState());
     EXPECT_FALSE (processor->bypassState->isProcessing());

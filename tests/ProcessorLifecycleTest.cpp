@@ -101,7 +101,7 @@ namespace
         const bool madeInTime = madeFuture.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
 
         while (madeFuture.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            runMessageLoopFor (10);
 
         worker.join();
         EXPECT_TRUE (madeInTime) << "the processor waited for the message thread while that waited for it";

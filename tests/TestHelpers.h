@@ -53,7 +53,7 @@ inline void deliverPostedMessages()
 // what other threads (a host's audio thread) left for the message thread.
 inline void deliverDeferredChanges()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * DeferredLabelUpdates::deliveryIntervalMs);
+    runMessageLoopFor (4 * DeferredLabelUpdates::deliveryIntervalMs);
 }
 
 // Changes a parameter on a thread of its own, as a host automating it from its
