@@ -1,23 +1,30 @@
 #include "TimeLimitedWebRequest.h"
 
-#include <atomic>
+#include <memory>
 #include <thread>
 
-TimeLimitedWebRequest::Reply TimeLimitedWebRequest::get (const juce::URL& address, int connectionTimeoutMs,
-                                                         int timeLimitMs, size_t maximumBytes)
+namespace
 {
-    juce::WebInputStream stream (address, false);
-    stream.withConnectionTimeout (juce::jmax (1, juce::jmin (connectionTimeoutMs, timeLimitMs)))
-          .withNumRedirectsToFollow (5);
+    // How long a cancelled request may take to notice it before the caller
+    // goes on without it.
+    constexpr int cancellationGraceMs = 2000;
 
-    Reply reply;
-    std::atomic<bool> cancelled { false };
-    juce::WaitableEvent finished;
-
-    // The network calls block for as long as the server lets them; they run
-    // on a worker, so that this thread can cancel them at the time limit.
-    std::thread worker ([&]
+    // Everything the worker touches. It is shared, so that a worker whose
+    // network call ignores the cancellation can be left to end on its own.
+    struct Exchange
     {
+        explicit Exchange (const juce::URL& address) : stream (address, false) {}
+
+        juce::WebInputStream stream;
+        TimeLimitedWebRequest::Reply reply;
+        juce::WaitableEvent finished;
+    };
+
+    void run (Exchange& exchange, size_t maximumBytes)
+    {
+        auto& stream = exchange.stream;
+        auto& reply = exchange.reply;
+
         if (stream.connect (nullptr))
         {
             reply.statusCode = stream.getStatusCode();
@@ -42,19 +49,35 @@ TimeLimitedWebRequest::Reply TimeLimitedWebRequest::get (const juce::URL& addres
             reply.complete = ! tooLong && ! stream.isError();
         }
 
-        finished.signal();
-    });
+        exchange.finished.signal();
+    }
+}
 
-    if (! finished.wait (juce::jmax (0, timeLimitMs)))
+TimeLimitedWebRequest::Reply TimeLimitedWebRequest::get (const juce::URL& address, int connectionTimeoutMs,
+                                                         int timeLimitMs, size_t maximumBytes)
+{
+    auto exchange = std::make_shared<Exchange> (address);
+    exchange->stream.withConnectionTimeout (juce::jmax (1, juce::jmin (connectionTimeoutMs, timeLimitMs)))
+                    .withNumRedirectsToFollow (5);
+
+    // The network calls block for as long as the server lets them; they run
+    // on a worker, so that this thread can cancel them at the time limit.
+    std::thread worker ([exchange, maximumBytes] { run (*exchange, maximumBytes); });
+
+    if (exchange->finished.wait (juce::jmax (0, timeLimitMs)))
     {
-        cancelled = true;
-        stream.cancel();
+        worker.join();
+        return exchange->reply;
     }
 
-    worker.join();
+    exchange->stream.cancel();
 
-    if (cancelled)
-        reply.complete = false;
+    // Cancelling ends the blocked call on Linux within a second and on
+    // Windows at once. A network layer that ignores it is not waited for.
+    if (exchange->finished.wait (cancellationGraceMs))
+        worker.join();
+    else
+        worker.detach();
 
-    return reply;
+    return {};
 }

@@ -16,7 +16,9 @@ public:
 
     // Sends the request with the parameters in the address, following at
     // most five redirects, and waits for it at most timeLimitMs; a request
-    // still running then is cancelled. The body is read up to maximumBytes;
-    // a longer one leaves the reply incomplete. Blocks the calling thread.
+    // still running then is cancelled and its reply is incomplete (the
+    // caller waits at most two seconds more for the cancellation). The body
+    // is read up to maximumBytes; a longer one leaves the reply incomplete.
+    // Blocks the calling thread.
     static Reply get (const juce::URL& address, int connectionTimeoutMs, int timeLimitMs, size_t maximumBytes);
 };
