@@ -4,12 +4,13 @@
 
 #include <atomic>
 
-// Tells, without taking a lock, whether the calling thread is the message
-// thread as last seen from the message thread itself. The framework's own
-// check takes a lock, which a host's audio thread must not. The message
-// thread can change (a plug-in wrapper may hand it to the host's thread), so
-// the owner notes it again whenever it runs there; until the first note no
-// thread counts as the message thread.
+// Tells whether the calling thread is the message thread without taking a
+// lock on any other thread. The framework's own check takes a lock, which a
+// host's audio thread must not. The owner notes the message thread whenever it
+// runs there; a thread that is not the one last noted is not the message
+// thread. The message thread can move (a plug-in wrapper may hand it from the
+// thread that loaded the module to a thread of its own, or to the host's), so
+// the thread last noted is asked the framework's check as well.
 class KnownMessageThread
 {
 public:
@@ -19,10 +20,13 @@ public:
     // the audio thread (this one takes the framework's lock).
     void noteIfMessageThread();
 
-    // Any thread; takes no lock.
+    // Any thread; a thread other than the one last noted takes no lock.
     bool isCurrentThread() const noexcept
     {
-        return thread.load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId();
+        if (thread.load (std::memory_order_acquire) != juce::Thread::getCurrentThreadId())
+            return false;
+
+        return juce::MessageManager::existsAndIsCurrentThread();
     }
 
 private:

@@ -24,10 +24,10 @@
 // The block callback, and parameter changes made on the audio thread, must
 // neither allocate nor lock. This file replaces the program's global
 // allocation functions, and on glibc interposes the C heap functions (malloc,
-// calloc, realloc, free) and the mutex lock, with versions that count their
-// calls on the thread that asked for it while it asks. Windows has no such
-// interposition of its C run time's heap or its kernel's locks, so there only
-// the allocation functions are counted.
+// calloc, realloc, free; not under the address sanitizer) and the mutex lock,
+// with versions that count their calls on the thread that asked for it while
+// it asks. Windows has no such interposition of its C run time's heap or its
+// kernel's locks, so there only the allocation functions are counted.
 
 namespace
 {
@@ -169,11 +169,13 @@ namespace
     MutexFunction realTryLock = nextFunction<MutexFunction> ("pthread_mutex_trylock");
 }
 
+#if KESTROVA_COUNTS_C_HEAP_CALLS
 void noteCHeapCall (const void*) noexcept
 {
     if (counting)
         ++heapCalls;
 }
+#endif
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
@@ -191,11 +193,11 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
     return realTryLock (mutex);
 }
 constexpr bool locksCounted = true;
-constexpr bool heapCallsCounted = true;
 #else
 constexpr bool locksCounted = false;
-constexpr bool heapCallsCounted = false;
 #endif
+
+constexpr bool heapCallsCounted = KESTROVA_COUNTS_C_HEAP_CALLS != 0;
 
 using namespace ProcessorTestSupport;
 

@@ -7,8 +7,17 @@
 // sanitizer's). Include it in exactly one source file of a program, which
 // defines noteCHeapCall; the functions are exported, so that modules the
 // program loads call them too.
+//
+// Not under the address sanitizer: its run time owns these functions and
+// calls them while it starts, before code it checks can run.
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__)
+ #define KESTROVA_COUNTS_C_HEAP_CALLS 1
+#else
+ #define KESTROVA_COUNTS_C_HEAP_CALLS 0
+#endif
+
+#if KESTROVA_COUNTS_C_HEAP_CALLS
 
 #include <dlfcn.h>
 

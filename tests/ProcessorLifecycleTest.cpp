@@ -149,7 +149,7 @@ TEST (ProcessorLifecycle, MadeOnAWorkerWhileTheMessageThreadWaitsForIt)
         const auto processor = makeOnAWorkerWhileTheMessageThreadWaits();
         ASSERT_NE (processor, nullptr);
 
-        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
         ASSERT_NE (editor, nullptr);
         expectTheStateTheWorkerLeft (*processor);
         deliverDeferredChanges();

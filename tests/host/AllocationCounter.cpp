@@ -149,7 +149,7 @@ KESTROVA_EXPORTED void operator delete[] (void* p, std::size_t, std::align_val_t
 KESTROVA_EXPORTED void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { noteRelease (p, KESTROVA_CALLER); std::free (p); }
 KESTROVA_EXPORTED void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { noteRelease (p, KESTROVA_CALLER); std::free (p); }
 
-#if defined(__GLIBC__)
+#if KESTROVA_COUNTS_C_HEAP_CALLS
 void noteCHeapCall (const void* caller) noexcept
 {
     noteCHeapCallFrom (caller);

@@ -18,7 +18,7 @@ namespace AllocationCounter
         int pluginReleases = 0;
 
         // Calls of malloc, calloc, realloc and free made from the watched
-        // module (glibc only; 0 elsewhere).
+        // module (glibc without the address sanitizer only; 0 elsewhere).
         int pluginCHeapCalls = 0;
     };
 

@@ -216,7 +216,7 @@ TEST_F (Vst3Hosting, AllocationCounterSeesThePluginsOwnAllocations)
     EXPECT_GT (counts.pluginReleases, 0);
 }
 
-TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
+TEST_F (Vst3Hosting, ProcessAndAutomationNeitherAllocateNorFreeInAnyBlockSizeOrLayout)
 {
     ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
 
@@ -235,25 +235,44 @@ TEST_F (Vst3Hosting, ProcessNeitherAllocatesNorFreesInAnyBlockSizeOrLayout)
         juce::MidiBuffer midi;
         juce::Random random (channels);
 
-        int block = 0;
-        for (const auto& step : hostBlockPlan (1000, maximumFrames, parameters.size(), (std::uint32_t) channels))
+        // The host's audio thread sets parameters before its blocks, as
+        // automation does; the plug-in takes the change on that thread.
+        juce::String firstFault;
+        std::thread audio ([&]
         {
-            if (step.parameterIndex >= 0)
-                parameters[step.parameterIndex]->setValueNotifyingHost (step.parameterValue);
+            int block = 0;
+            for (const auto& step : hostBlockPlan (1000, maximumFrames, parameters.size(), (std::uint32_t) channels))
+            {
+                juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), channels, step.frames);
+                for (int channel = 0; channel < channels; ++channel)
+                    for (int i = 0; i < step.frames; ++i)
+                        buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 
-            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), channels, step.frames);
-            for (int channel = 0; channel < channels; ++channel)
-                for (int i = 0; i < step.frames; ++i)
-                    buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+                // The hosting side may allocate on its own account; what counts is the plug-in.
+                const auto counts = AllocationCounter::count ([&]
+                {
+                    if (step.parameterIndex >= 0)
+                        parameters[step.parameterIndex]->setValueNotifyingHost (step.parameterValue);
 
-            // The hosting side may allocate on its own account; what counts is
-            // the plug-in, which takes the parameter changes in this call.
-            const auto counts = AllocationCounter::count ([&] { instance->processBlock (buffer, midi); });
-            ASSERT_EQ (counts.pluginAllocations, 0) << "block " << block << ", " << step.frames << " frames";
-            ASSERT_EQ (counts.pluginReleases, 0) << "block " << block << ", " << step.frames << " frames";
-            ASSERT_EQ (counts.pluginCHeapCalls, 0) << "block " << block << ", " << step.frames << " frames";
-            ++block;
-        }
+                    instance->processBlock (buffer, midi);
+                });
+
+                if (counts.pluginAllocations != 0 || counts.pluginReleases != 0 || counts.pluginCHeapCalls != 0)
+                {
+                    firstFault << "block " << block << ", " << step.frames << " frames, parameter " << step.parameterIndex
+                               << ": " << counts.pluginAllocations << " allocations, " << counts.pluginReleases
+                               << " releases, " << counts.pluginCHeapCalls << " C heap calls";
+                    break;
+                }
+
+                ++block;
+            }
+        });
+        audio.join();
+        EXPECT_TRUE (firstFault.isEmpty()) << firstFault;
+
+        // The message thread picks the changes up.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
     instance->releaseResources();
