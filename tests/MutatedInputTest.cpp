@@ -25,13 +25,15 @@ namespace
     // class then asserts on; on a damaged document that check is expected.
     constexpr const char* xmlNameCheck = "juce_XmlElement.cpp";
 
-    // A deterministic damage of the bytes: bit flips, a truncation or an
-    // insertion of random bytes.
+    // A deterministic damage of the bytes: bit flips, a truncation, or an
+    // insertion of random bytes or of markup: characters that the XML reader
+    // treats specially and stray UTF-8 continuation bytes, some of which it
+    // reads as such characters.
     std::string mutate (const std::string& original, juce::Random& random)
     {
         auto bytes = original;
 
-        switch (random.nextInt (3))
+        switch (random.nextInt (4))
         {
             case 0:
                 for (int flips = 1 + random.nextInt (8); --flips >= 0 && ! bytes.empty();)
@@ -41,6 +43,16 @@ namespace
             case 1:
                 bytes.resize ((size_t) random.nextInt ((int) bytes.size() + 1));
                 break;
+
+            case 2:
+            {
+                static constexpr char markup[] = { '&', ';', '"', '<', '>', '#', '\x80', '\xa6', '\xbb', '\xbc' };
+                std::string inserted ((size_t) (1 + random.nextInt (8)), '\0');
+                for (auto& c : inserted)
+                    c = markup[random.nextInt ((int) sizeof (markup))];
+                bytes.insert ((size_t) random.nextInt ((int) bytes.size() + 1), inserted);
+                break;
+            }
 
             default:
             {

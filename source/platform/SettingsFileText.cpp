@@ -104,8 +104,8 @@ namespace
         const auto size = bytes.getSize();
 
         // The framework's check stops at a NUL, so one anywhere is refused first.
-        return std::memchr (data, 0, size) == nullptr
-            && juce::CharPointer_UTF8::isValidString (data, (int) size);
+        return size == 0
+            || (std::memchr (data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (data, (int) size));
     }
 }
 
