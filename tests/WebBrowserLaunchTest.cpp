@@ -4,14 +4,30 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <chrono>
+ #include <csignal>
  #include <cstdlib>
+ #include <set>
  #include <string>
  #include <thread>
 
  #include <unistd.h>
 
-// The real launch, with a stand-in for xdg-open first on PATH that records
-// the arguments it receives and its own process number.
+ #if JUCE_LINUX
+  #include <cerrno>
+  #include <cstring>
+
+  #include <arpa/inet.h>
+  #include <dirent.h>
+  #include <fcntl.h>
+  #include <netinet/in.h>
+  #include <sys/socket.h>
+ #endif
+
+// Addresses opened through WebBrowser::open with its default opener, the way
+// the update offer, the menu's "Website" entry and the about box's link open
+// them, with a stand-in for xdg-open first on PATH. The stand-in records the
+// arguments it receives and its process number, then stays running for two
+// seconds as a browser would.
 class WebBrowserLaunch : public ::testing::Test
 {
 protected:
@@ -26,7 +42,8 @@ protected:
                                   "cd \"$(dirname \"$0\")/..\" || exit 1\n"
                                   "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > arguments.part\n"
                                   "printf '%s' \"$$\" > pid\n"
-                                  "mv arguments.part arguments\n",
+                                  "mv arguments.part arguments\n"
+                                  "exec sleep 2 < /dev/null > /dev/null 2>&1\n",
                                   false, false, "\n");
         ASSERT_TRUE (launcher.setExecutePermission (true));
 
@@ -39,6 +56,10 @@ protected:
 
     void TearDown() override
     {
+        // The stand-in still lingering is ended here rather than left behind.
+        if (const auto launcher = launcherProcess(); launcher > 0 && processName (launcher) == "sleep")
+            ::kill (launcher, SIGTERM);
+
         savedWorkingFolder.setAsCurrentWorkingDirectory();
         ::setenv ("PATH", savedPath.c_str(), 1);
         folder.deleteRecursively();
@@ -46,7 +67,7 @@ protected:
 
     juce::File workingFolder() const { return folder.getChildFile ("work"); }
 
-    // The recorded arguments, one a line, once the stand-in has finished.
+    // The recorded arguments, one a line, once the stand-in has recorded them.
     juce::String waitForArguments() const
     {
         const auto record = folder.getChildFile ("arguments");
@@ -57,6 +78,54 @@ protected:
         return record.loadFileAsString();
     }
 
+    pid_t launcherProcess() const
+    {
+        const auto record = folder.getChildFile ("pid");
+        return record.existsAsFile() ? (pid_t) record.loadFileAsString().getIntValue() : 0;
+    }
+
+    static juce::String processName (pid_t process)
+    {
+        return juce::File ("/proc/" + juce::String (process) + "/comm").loadFileAsString().trim();
+    }
+
+   #if JUCE_LINUX
+    // The names in a folder of /proc that are numbers, in increasing order.
+    static std::set<int> numberedEntries (const juce::String& path)
+    {
+        std::set<int> numbers;
+
+        if (DIR* folder = ::opendir (path.toRawUTF8()))
+        {
+            while (const auto* entry = ::readdir (folder))
+                if (const juce::String name (entry->d_name); name.containsOnly ("0123456789"))
+                    numbers.insert (name.getIntValue());
+
+            ::closedir (folder);
+        }
+
+        return numbers;
+    }
+
+    // The processes whose parent is this one, finished ones not yet reaped
+    // included.
+    static std::set<int> childProcesses()
+    {
+        std::set<int> children;
+
+        for (const int process : numberedEntries ("/proc"))
+        {
+            const auto stat = juce::File ("/proc/" + juce::String (process) + "/stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+
+            if (fields.size() > 2 && fields[2].getIntValue() == (int) ::getpid())
+                children.insert (process);
+        }
+
+        return children;
+    }
+   #endif
+
     juce::File folder;
     juce::File savedWorkingFolder;
     std::string savedPath;
@@ -66,7 +135,7 @@ TEST_F (WebBrowserLaunch, TheAddressReachesTheLauncherAsOneArgumentAndNoShellRun
 {
     const juce::String address ("https://download.orvandt.example/a$(touch${IFS}MARK)b");
 
-    WebBrowser::launch (juce::URL (address));
+    WebBrowser::open (juce::URL (address));
 
     EXPECT_EQ (waitForArguments(), address + "\n");
 
@@ -74,10 +143,68 @@ TEST_F (WebBrowserLaunch, TheAddressReachesTheLauncherAsOneArgumentAndNoShellRun
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     for (const auto& place : { workingFolder(), folder, folder.getChildFile ("bin") })
         EXPECT_FALSE (place.getChildFile ("MARK").exists()) << place.getFullPathName();
-
-    // The launcher is no child of this process: none is left to reap.
-    const auto launcherStatus = juce::File ("/proc/" + folder.getChildFile ("pid").loadFileAsString() + "/status");
-    if (launcherStatus.existsAsFile())
-        EXPECT_FALSE (launcherStatus.loadFileAsString().contains ("PPid:\t" + juce::String ((int) ::getpid()) + "\n"));
 }
+
+ #if JUCE_LINUX
+TEST_F (WebBrowserLaunch, OpenReturnsWhileTheBrowserRunsAndLeavesNoChildToReap)
+{
+    const auto childrenBefore = childProcesses();
+
+    const auto start = std::chrono::steady_clock::now();
+    WebBrowser::open (juce::URL ("https://www.orvandt.example/kestrova/"));
+    const auto taken = std::chrono::steady_clock::now() - start;
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (taken).count(), 1000);
+
+    EXPECT_EQ (waitForArguments(), "https://www.orvandt.example/kestrova/\n");
+    EXPECT_EQ (childProcesses(), childrenBefore) << "a launcher or an ended child left to this process";
+}
+
+// A host's listening socket, its open project file and the framework's own
+// descriptors stay with the host: after it closes its socket, the port can
+// be bound again while the browser runs.
+TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortCanBeBoundAgain)
+{
+    const auto makeSocket = []
+    {
+        const int socket = ::socket (AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+        return socket;
+    };
+
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t addressSize = sizeof (address);
+
+    const int listener = makeSocket();
+    ASSERT_GE (listener, 0);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<sockaddr*> (&address), addressSize), 0);
+    ASSERT_EQ (::listen (listener, 4), 0);
+    ASSERT_EQ (::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &addressSize), 0);
+
+    const auto project = folder.getChildFile ("project.kes");
+    ASSERT_TRUE (project.replaceWithText ("project"));
+    const int projectFile = ::open (project.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (projectFile, 0);
+
+    WebBrowser::open (juce::URL ("https://www.orvandt.example/kestrova/"));
+    ASSERT_FALSE (waitForArguments().isEmpty());
+    ::close (projectFile);
+
+    // The stand-in's last step replaces it with the program that lingers.
+    const auto launcher = launcherProcess();
+    for (int i = 0; i < 500 && processName (launcher) != "sleep"; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_EQ (processName (launcher), "sleep");
+
+    EXPECT_EQ (numberedEntries ("/proc/" + juce::String (launcher) + "/fd"), (std::set<int> { 0, 1, 2 }));
+
+    ::close (listener);
+    const int rebound = makeSocket();
+    ASSERT_GE (rebound, 0);
+    EXPECT_EQ (::bind (rebound, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0) << std::strerror (errno);
+    ::close (rebound);
+}
+ #endif
 #endif

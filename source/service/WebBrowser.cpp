@@ -1,6 +1,7 @@
 #include "WebBrowser.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <algorithm>
  #include <cerrno>
  #include <cstdlib>
  #include <string>
@@ -64,6 +65,27 @@ namespace
         return found;
     }
 
+    // One past the highest descriptor number this process can hold.
+    int descriptorLimit()
+    {
+        const auto limit = ::sysconf (_SC_OPEN_MAX);
+        return limit > 0 ? (int) std::min<long> (limit, 1 << 20) : 1 << 16;
+    }
+
+    // Closes every descriptor above standard error, so that the browser holds
+    // none of the host's files, sockets or pipes open. Called between fork and
+    // exec: only calls that are safe in a signal handler.
+    void closeDescriptorsAboveStandardError (int limit)
+    {
+       #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        if (::close_range (3, ~0U, 0) == 0)
+            return;
+       #endif
+
+        for (int descriptor = 3; descriptor < limit; ++descriptor)
+            ::close (descriptor);
+    }
+
     void startLauncher (const std::string& address)
     {
         const auto programs = findLauncherPrograms();
@@ -78,6 +100,7 @@ namespace
             paths.push_back (program.c_str());
 
         const char* arguments[] = { nullptr, address.c_str(), nullptr };
+        const int openDescriptorLimit = descriptorLimit();
 
         const pid_t child = ::fork();
 
@@ -88,6 +111,7 @@ namespace
             if (::fork() == 0)
             {
                 ::setsid();
+                closeDescriptorsAboveStandardError (openDescriptorLimit);
 
                 for (const auto* path : paths)
                 {

@@ -18,8 +18,9 @@ public:
 
     // Hands the address to the system's browser launcher. No shell ever sees
     // the address: on Linux the launcher program is started with the address
-    // as its one argument, and the call returns without waiting for it;
-    // elsewhere the system's own call opens it. A launcher that cannot be
+    // as its one argument and with no descriptor of this process open beyond
+    // standard input, output and error, and the call returns without waiting
+    // for it; elsewhere the system's own call opens it. A launcher that cannot be
     // started is not reported.
     static void launch (const juce::URL& address);
 };
