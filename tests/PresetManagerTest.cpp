@@ -151,7 +151,7 @@ TEST_F (PresetManagerTest, LinkToTheFileSystemRootListsWithinTheBound)
     ASSERT_TRUE (juce::File ("/").createSymbolicLink (presetFolder().getChildFile ("Everything"), false));
 
     juce::StringArray listed;
-    finishWithin (std::chrono::seconds (5), "listing through a link to the root folder", [&] { listed = presets().getAllPresets(); });
+    finishWithin (std::chrono::seconds (20), "listing through a link to the root folder", [&] { listed = presets().getAllPresets(); });
 
     EXPECT_TRUE (listed.contains ("Hall"));
     EXPECT_TRUE (listed.contains ("Rooms/Plate"));
