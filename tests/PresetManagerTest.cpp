@@ -2,6 +2,7 @@
 
 #include "SharedIdentifiers.h"
 #include "TestHelpers.h"
+#include "TimeLimit.h"
 #include "TimeLimitedRun.h"
 
 #include <filesystem>
@@ -117,6 +118,45 @@ TEST_F (PresetManagerTest, ListsAtAnyDepthInNaturalOrder)
     const juce::StringArray expected { ".Hidden", "Preset 1", "preset 2", "Preset 10", "Rooms/Hall", "Rooms/Small/Deep", "X" };
     EXPECT_EQ (presets().getAllPresets(), expected);
 }
+
+// A listing looks at a bounded number of folder levels.
+TEST_F (PresetManagerTest, ListingStopsAtItsDepthBound)
+{
+    constexpr int maxDepth = Service::PresetManager::maxFolderDepth;
+    juce::String folder;
+    juce::StringArray expected;
+
+    for (int depth = 0; depth <= maxDepth + 1; ++depth)
+    {
+        writePresetFile (folder + "P.fxb", "<state/>");
+
+        if (depth <= maxDepth)
+            expected.add (folder + "P");
+
+        folder += "d/";
+    }
+
+    expected.sortNatural();
+    EXPECT_EQ (presets().getAllPresets(), expected);
+}
+
+#if ! JUCE_WINDOWS
+// A folder link may lead anywhere, to the root of the file system too: the
+// listing stops after a bounded number of names, having listed the preset
+// folder's own presets first.
+TEST_F (PresetManagerTest, LinkToTheFileSystemRootListsWithinTheBound)
+{
+    writePresetFile ("Hall.fxb", "<state/>");
+    writePresetFile ("Rooms/Plate.fxb", "<state/>");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (presetFolder().getChildFile ("Everything"), false));
+
+    juce::StringArray listed;
+    finishWithin (std::chrono::seconds (20), "listing through a link to the root folder", [&] { listed = presets().getAllPresets(); });
+
+    EXPECT_TRUE (listed.contains ("Hall"));
+    EXPECT_TRUE (listed.contains ("Rooms/Plate"));
+}
+#endif
 
 TEST_F (PresetManagerTest, LoadTakesTheFileAndKeepsTheLiveDeviceData)
 {

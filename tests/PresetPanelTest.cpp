@@ -2,6 +2,9 @@
 
 #include "PresetPanel.h"
 #include "TestHelpers.h"
+#include "TimeLimit.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -43,6 +46,7 @@ namespace
 
         ~PresetPanelTest() override
         {
+            closeBoxes();
             panel.reset();
             processor.reset();
             removeAll (companyDocumentsFolder());
@@ -90,6 +94,38 @@ namespace
         void click (juce::Button& button)
         {
             button.triggerClick();
+            deliverPostedMessages();
+        }
+
+        // Picks an item from the list, also the one already shown.
+        void pick (int id)
+        {
+            panel->presetList.setSelectedId (0, juce::dontSendNotification);
+            panel->presetList.setSelectedId (id, juce::sendNotificationSync);
+        }
+
+        // The titles of the message boxes up now.
+        static juce::StringArray boxesShown()
+        {
+            deliverPostedMessages();
+            juce::StringArray titles;
+            auto& modal = *juce::ModalComponentManager::getInstance();
+
+            for (int i = 0; i < modal.getNumModalComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                    titles.add (box->getName());
+
+            return titles;
+        }
+
+        static void closeBoxes()
+        {
+            auto& modal = *juce::ModalComponentManager::getInstance();
+
+            for (int i = modal.getNumModalComponents(); --i >= 0;)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                    box->exitModalState (0);
+
             deliverPostedMessages();
         }
 
@@ -402,4 +438,201 @@ TEST_F (PresetPanelTest, SaveThatWritesNothingLeavesThePreviousPresetShown)
 
     EXPECT_EQ (currentPreset(), "Room");
     EXPECT_EQ (shownPreset(), "Room");
+}
+
+// Every preset file removed by another program: a step lists the folder
+// anew, so the bar shows no name whose file is gone.
+TEST_F (PresetPanelTest, StepAfterEveryPresetFileWentEmptiesTheList)
+{
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? ">" : "<");
+        savePreset ("Rooms/Hall", 0.1f);
+        savePreset ("Plate", 0.2f);
+        openPanel();
+        ASSERT_EQ (panel->allPresets.size(), 2);
+
+        removeAll (presetFolder().getChildFile ("Rooms"));
+        presetFileNamed ("Plate").deleteFile();
+        click (next ? panel->nextPresetButton : panel->previousPresetButton);
+
+        EXPECT_TRUE (panel->allPresets.isEmpty());
+        const auto root = entriesOf (*panel->presetList.getRootMenu());
+        ASSERT_EQ (root.size(), 1u);
+        EXPECT_EQ (root[0].id, Gui::PresetPanel::openPresetsFolderId);
+        EXPECT_EQ (panel->presetList.getSelectedId(), 0);
+        EXPECT_EQ (panel->presetList.getText(), "");
+    }
+}
+
+// Folder links that lead back into the preset folder would make the listing,
+// which the bar does as the editor opens, go round for ever. Each preset is
+// listed once; a link to a folder elsewhere is followed.
+TEST_F (PresetPanelTest, FolderLinkLoopsListEachPresetOnceWithoutHanging)
+{
+    savePreset ("Hall", 0.1f);
+    savePreset ("Rooms/Plate", 0.2f);
+
+    const auto elsewhere = companyDocumentsFolder().getChildFile ("Shared");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.getChildFile ("Far.fxb").replaceWithText ("<state><PARAM id=\"mix\" value=\"0.3\"/></state>"));
+
+    const auto link = [] (const juce::File& target, const juce::File& place)
+    {
+        std::error_code error;
+        std::filesystem::create_directory_symlink (target.getFullPathName().toStdString(), place.getFullPathName().toStdString(), error);
+        return ! error;
+    };
+
+    const bool linked = link (presetFolder(), presetFolder().getChildFile ("Loop"))
+                        && link (presetFolder(), presetFolder().getChildFile ("Rooms/Back"))
+                        && link (elsewhere, presetFolder().getChildFile ("Shared"))
+                        && link (presetFolder(), elsewhere.getChildFile ("Presets"));
+
+   #if JUCE_WINDOWS
+    if (! linked)
+        GTEST_SKIP() << "this system makes no folder links";
+   #endif
+    ASSERT_TRUE (linked);
+
+    finishWithin (std::chrono::seconds (1), "listing a preset folder with link loops", [this] { openPanel(); });
+
+    EXPECT_EQ (panel->allPresets, juce::StringArray ({ "Hall", "Rooms/Plate", "Shared/Far" }));
+
+    // Stepped through from no preset, each loads.
+    setCurrentPreset ("");
+    const float mixes[] { 0.1f, 0.2f, 0.3f };
+
+    for (const auto mix : mixes)
+    {
+        finishWithin (std::chrono::seconds (1), "stepping in a preset folder with link loops", [this] { click (panel->nextPresetButton); });
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), mix);
+    }
+}
+
+// A listed preset loads, is stepped onto and is deleted through the file it
+// was listed from, also where its name leads to another file: "Hall.FXB" is
+// the preset "Hall" beside "Hall.fxb" where the file system tells cases
+// apart, and a Linux file name may hold a backslash.
+TEST_F (PresetPanelTest, EachListedPresetIsUsedThroughItsOwnFile)
+{
+    struct Row { const char* file; const char* name; float mix; };
+    std::vector<Row> rows {
+        { "Hall.FXB", "Hall", 0.2f },
+       #if ! JUCE_WINDOWS
+        { "Hall.fxb", "Hall", 0.1f },
+        { "Halls\\Big.fxb", "Halls\\Big", 0.3f },
+       #endif
+        { "Plate.fxb", "Plate", 0.4f },
+    };
+
+    const auto fileOf = [] (const Row& row) { return juce::File (presetFolder().getFullPathName() + juce::File::getSeparatorString() + row.file); };
+    const auto textOf = [] (const Row& row) { return "<state><PARAM id=\"mix\" value=\"" + juce::String (row.mix) + "\"/></state>"; };
+
+    for (const auto& row : rows)
+        ASSERT_TRUE (fileOf (row).replaceWithText (textOf (row)));
+
+    openPanel();
+
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add (row.name);
+
+    ASSERT_EQ (panel->allPresets, names);
+
+    // Picked from the list.
+    for (int id = 1; id <= static_cast<int> (rows.size()); ++id)
+    {
+        SCOPED_TRACE (rows[size_t (id - 1)].file);
+        setParameter (*processor, "mix", 0.9f);
+        pick (id);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), rows[size_t (id - 1)].mix);
+        EXPECT_EQ (currentPreset(), rows[size_t (id - 1)].name);
+    }
+
+    // Stepped onto, forwards from the last and backwards from the first.
+    for (const bool next : { true, false })
+    {
+        pick (next ? static_cast<int> (rows.size()) : 1);
+
+        for (size_t step = 0; step < rows.size(); ++step)
+        {
+            const auto expected = next ? step : rows.size() - 1 - step;
+            SCOPED_TRACE (juce::String (next ? "> onto " : "< onto ") + rows[expected].file);
+            setParameter (*processor, "mix", 0.9f);
+            click (next ? panel->nextPresetButton : panel->previousPresetButton);
+            EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), rows[expected].mix);
+            EXPECT_EQ (panel->presetList.getSelectedId(), static_cast<int> (expected) + 1);
+        }
+    }
+
+    // Deleted, the first listed each time: its own file goes, every other stays as it was.
+    for (size_t deleted = 0; deleted < rows.size(); ++deleted)
+    {
+        SCOPED_TRACE (rows[deleted].file);
+        pick (1);
+        ASSERT_FLOAT_EQ (parameterValue (*processor, "mix"), rows[deleted].mix);
+        click (panel->deleteButton);
+
+        EXPECT_FALSE (fileOf (rows[deleted]).exists());
+
+        for (size_t other = deleted + 1; other < rows.size(); ++other)
+            EXPECT_EQ (fileOf (rows[other]).loadFileAsString(), textOf (rows[other])) << rows[other].file;
+    }
+
+    EXPECT_TRUE (panel->allPresets.isEmpty());
+}
+
+// The framework writes a file through a temporary one named after it with 13
+// characters more, which does not fit where the preset's own name nearly
+// fills what the file system allows. Such names save as the user saves; a
+// name whose file does not fit says so and writes nothing.
+TEST_F (PresetPanelTest, LongNamesSaveAndATooLongOneSaysItWasNotSaved)
+{
+    struct Row { int length; bool saves; };
+
+   #if JUCE_WINDOWS
+    // A whole path holds at most 259 characters: the longest name that fits.
+    const int longestFitting = 259 - presetFolder().getFullPathName().length() - 1 - 4;
+    const Row rows[] { { longestFitting, true }, { 256, false } };
+   #else
+    // A file name holds at most 255 bytes, the ".fxb" included.
+    const Row rows[] { { 245, true }, { 251, true }, { 256, false } };
+   #endif
+
+    savePreset ("Room", 0.1f);
+    openPanel();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.length);
+        const auto name = juce::String::repeatedString ("x", row.length);
+        const auto before = presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true);
+        setCurrentPreset ("Room");
+        setParameter (*processor, "mix", 0.6f);
+
+        panel->saveChosenFile (presetFileNamed (name));
+
+        const auto after = presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true);
+
+        if (row.saves)
+        {
+            EXPECT_TRUE (presetFileNamed (name).existsAsFile());
+            EXPECT_EQ (after.size(), before.size() + 1) << "only the preset's own file is new";
+            EXPECT_EQ (currentPreset(), name);
+            EXPECT_EQ (shownPreset(), name);
+            EXPECT_TRUE (boxesShown().isEmpty());
+
+            setParameter (*processor, "mix", 0.1f);
+            pick (panel->allPresets.indexOf (name) + 1);
+            EXPECT_FLOAT_EQ (parameterValue (*processor, "mix"), 0.6f);
+        }
+        else
+        {
+            EXPECT_EQ (after, before) << "nothing is written";
+            EXPECT_EQ (currentPreset(), "Room");
+            EXPECT_EQ (boxesShown(), juce::StringArray ("Preset not saved"));
+            closeBoxes();
+        }
+    }
 }

@@ -1,7 +1,5 @@
 #include "PresetPanel.h"
 
-#include "PresetManager.h"
-
 namespace Gui
 {
     PresetPanel::RefreshingComboBox::~RefreshingComboBox()
@@ -77,13 +75,20 @@ namespace Gui
 
     void PresetPanel::refreshPresetList()
     {
-        showPresets (presetManager.getAllPresets());
+        showPresets (presetManager.listPresets());
     }
 
-    void PresetPanel::showPresets (const juce::StringArray& presets)
+    void PresetPanel::showPresets (const std::vector<Service::PresetManager::ListedPreset>& presets)
     {
         presetList.clear (juce::dontSendNotification);
-        allPresets = presets;
+        allPresets.clearQuick();
+        allPresetFiles.clearQuick();
+
+        for (const auto& preset : presets)
+        {
+            allPresets.add (preset.name);
+            allPresetFiles.add (preset.file);
+        }
 
         auto* rootMenu = presetList.getRootMenu();
         addPresetsToMenu (*rootMenu, {});
@@ -132,16 +137,25 @@ namespace Gui
         }
     }
 
-    void PresetPanel::selectCurrentPreset()
+    // The listed preset of the current name; of several (where the file
+    // system tells "Hall.fxb" from "Hall.FXB") the one listed from the file
+    // the bar last used, else the first. -1 when the name is not listed.
+    int PresetPanel::findCurrentPreset() const
     {
-        const int index = allPresets.indexOf (presetManager.currentPresetName.toString());
-        presetList.setSelectedId (index + 1, juce::dontSendNotification);
+        const auto name = presetManager.currentPresetName.toString();
+        const int byFile = allPresetFiles.indexOf (currentPresetFile);
+        return byFile >= 0 && allPresets[byFile] == name ? byFile : allPresets.indexOf (name);
     }
 
-    juce::String PresetPanel::getShownPreset() const
+    void PresetPanel::selectCurrentPreset()
     {
-        const int id = presetList.getSelectedId();
-        return id >= 1 && id <= allPresets.size() ? allPresets[id - 1] : juce::String();
+        presetList.setSelectedId (findCurrentPreset() + 1, juce::dontSendNotification);
+    }
+
+    void PresetPanel::loadListedPreset (int index)
+    {
+        if (presetManager.loadPresetFrom (allPresetFiles[index], allPresets[index]))
+            currentPresetFile = allPresetFiles[index];
     }
 
     juce::String PresetPanel::getPresetNameForFile (const juce::File& file) const
@@ -151,7 +165,7 @@ namespace Gui
         const auto parent = file.getParentDirectory();
 
         if (file.isAChildOf (folder) && ! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-            return parent.getRelativePathFrom (folder).replaceCharacter ('\\', '/') + "/" + base;
+            return parent.getRelativePathFrom (folder).replaceCharacter (juce::File::getSeparatorChar(), '/') + "/" + base;
 
         return base;
     }
@@ -161,34 +175,46 @@ namespace Gui
         if (chosenFile == juce::File())
             return;
 
-        presetManager.savePreset (getPresetNameForFile (chosenFile));
+        const auto name = getPresetNameForFile (chosenFile);
+        const auto file = presetManager.getPresetFile (name);
+
+        if (presetManager.savePreset (name))
+        {
+            currentPresetFile = file;
+        }
+        else
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved",
+                                                    "The preset \"" + name + "\" could not be saved; nothing was written."
+                                                        + (file == juce::File() ? juce::String() : "\n\n" + file.getFullPathName()),
+                                                    "OK");
+        }
+
         refreshPresetList();
     }
 
     void PresetPanel::stepPreset (int step)
     {
-        // The menu is rebuilt from the very list the step is taken in, so the
-        // item shown is the preset loaded, whatever came or went meanwhile.
-        const auto presets = presetManager.getAllPresets();
+        // The step is taken in a fresh list, which the menu shows: the item
+        // shown is the preset loaded, whatever came or went meanwhile, and
+        // with every preset gone the list is empty.
+        refreshPresetList();
 
-        if (presets.isEmpty())
-        {
-            showPresets (presets);
+        if (allPresets.isEmpty())
             return;
-        }
 
-        int index = presets.indexOf (presetManager.currentPresetName.toString()) + step;
+        int index = findCurrentPreset() + step;
 
         if (index < 0)
-            index = presets.size() - 1;
-        else if (index > presets.size() - 1)
+            index = allPresets.size() - 1;
+        else if (index > allPresets.size() - 1)
             index = 0;
 
-        presetManager.loadPreset (presets[index]);
+        loadListedPreset (index);
 
         // Selects the loaded preset; should the load have failed, the preset
         // the state still has.
-        showPresets (presets);
+        selectCurrentPreset();
     }
 
     void PresetPanel::buttonClicked (juce::Button* button)
@@ -215,17 +241,21 @@ namespace Gui
         }
         else if (button == &deleteButton)
         {
-            // Only the preset the bar shows is deleted, whatever name the
-            // state holds (a restored host state may hold another one).
-            const auto name = getShownPreset();
+            // Only the preset the bar shows is deleted, through the file it
+            // was listed from, whatever name the state holds (a restored
+            // host state may hold another one).
+            const int index = presetList.getSelectedId() - 1;
 
-            if (name.isEmpty())
+            if (! juce::isPositiveAndBelow (index, allPresets.size()))
                 return;
 
-            const auto file = presetManager.getPresetFile (name);
+            const auto file = allPresetFiles[index];
 
-            if (file.existsAsFile() && file.deleteFile() && presetManager.currentPresetName.toString() == name)
+            if (file.existsAsFile() && file.deleteFile() && presetManager.currentPresetName.toString() == allPresets[index])
+            {
                 presetManager.currentPresetName = juce::String();
+                currentPresetFile = juce::File();
+            }
 
             refreshPresetList();
         }
@@ -245,7 +275,7 @@ namespace Gui
         }
         else if (id >= 1 && id <= allPresets.size())
         {
-            presetManager.loadPreset (allPresets[id - 1]);
+            loadListedPreset (id - 1);
         }
     }
 }

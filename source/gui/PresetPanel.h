@@ -2,10 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "PresetManager.h"
+
 #include <functional>
 #include <memory>
-
-namespace Service { class PresetManager; }
+#include <vector>
 
 namespace Gui
 {
@@ -41,7 +42,8 @@ namespace Gui
 
         // What the save dialog does with the file chosen in it: an empty file
         // (a cancelled dialog) does nothing, any other saves the preset the
-        // file stands for and lists the presets again.
+        // file stands for and lists the presets again. A save that writes
+        // nothing says so in a box.
         void saveChosenFile (const juce::File& chosenFile);
 
         // The preset that a file chosen in the save dialog stands for: its
@@ -60,17 +62,26 @@ namespace Gui
         juce::TextButton nextPresetButton;
         RefreshingComboBox presetList;
 
-        // Item id k of the list stands for element k - 1.
+        // Item id k of the list stands for element k - 1 of both: the
+        // preset's name and the file it was listed from, through which it is
+        // loaded and deleted.
         juce::StringArray allPresets;
+        juce::Array<juce::File> allPresetFiles;
+
+        // The file this bar last loaded or saved the current preset through.
+        // Of listed presets that share the current preset's name, it tells
+        // which one the bar shows.
+        juce::File currentPresetFile;
 
         std::unique_ptr<juce::FileChooser> fileChooser;
 
     private:
         void refreshPresetList();
-        void showPresets (const juce::StringArray& presets);
-        juce::String getShownPreset() const;
+        void showPresets (const std::vector<Service::PresetManager::ListedPreset>& presets);
         void addPresetsToMenu (juce::PopupMenu& menu, const juce::String& prefix);
+        int findCurrentPreset() const;
         void selectCurrentPreset();
+        void loadListedPreset (int index);
         void stepPreset (int step);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)

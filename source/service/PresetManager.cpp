@@ -1,9 +1,14 @@
 #include "PresetManager.h"
 
+#include "FileIdentity.h"
 #include "SharedIdentifiers.h"
 #include "SmallFileReader.h"
 #include "SpecialFolders.h"
 #include "StateReplacement.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
 
 namespace
 {
@@ -36,6 +41,32 @@ namespace
                 return true;
 
         return false;
+    }
+
+    // Writes the text beside the target under a short name of its own, then
+    // puts it in the target's place. The framework's own temporary name, the
+    // target's with "_temp" and eight digits added, does not fit the file
+    // system where the target's name nearly fills it, and one left behind
+    // by a crash would be listed as a preset.
+    bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+    {
+        const auto temporaryName = "preset-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+        const juce::TemporaryFile temporary (target, target.getSiblingFile (temporaryName).getNonexistentSibling (false));
+
+        {
+            juce::FileOutputStream out (temporary.getFile());
+
+            if (! out.openedOk())
+                return false;
+
+            xml.writeTo (out);
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        return temporary.overwriteTargetFileWithTemporary();
     }
 }
 
@@ -89,7 +120,7 @@ namespace Service
 
         const auto xml = copy.createXml();
 
-        if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file))
+        if (xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && writeReplacing (*xml, file))
             return true;
 
         if (previousName.isVoid())
@@ -100,14 +131,18 @@ namespace Service
         return false;
     }
 
-    void PresetManager::loadPreset (const juce::String& presetName)
+    bool PresetManager::loadPreset (const juce::String& presetName)
     {
         // A refused name gives the empty file, which is never read.
-        const auto file = getPresetFile (presetName);
+        return loadPresetFrom (getPresetFile (presetName), presetName);
+    }
+
+    bool PresetManager::loadPresetFrom (const juce::File& file, const juce::String& presetName)
+    {
         juce::MemoryBlock bytes;
 
         if (presetName.isEmpty() || ! SmallFileReader::read (file, maxPresetFileBytes, bytes))
-            return;
+            return false;
 
         // The framework's XML reader can loop forever on text that is not
         // valid UTF-8: such a file changes nothing. The bytes parsed are the
@@ -122,12 +157,12 @@ namespace Service
         }
 
         if (! juce::CharPointer_UTF8::isValidString (text, size))
-            return;
+            return false;
 
         const auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size)));
 
         if (xml == nullptr)
-            return;
+            return false;
 
         // Whatever the file's root element is called, the state stays a tree
         // of the state's own type, which the host state relies on.
@@ -140,22 +175,84 @@ namespace Service
 
         replaceStateKeepingUnnamedParameters (valueTreeState, tree);
         currentPresetName = presetName;
+        return true;
+    }
+
+    std::vector<PresetManager::ListedPreset> PresetManager::listPresets() const
+    {
+        struct Folder
+        {
+            juce::File file;
+            juce::String namePrefix;
+            int depth;
+            bool throughLink;
+        };
+
+        // Folders are entered level by level, those reached without a link
+        // first; each one once, known by what its path leads to.
+        std::deque<Folder> plainFolders { { presetFolder, {}, 0, false } }, linkedFolders;
+        std::set<FileIdentity> entered;
+        std::vector<ListedPreset> presets;
+        int entriesLookedAt = 0;
+
+        // The extension is matched without regard to case on every system,
+        // also where the file system itself tells cases apart. A name is
+        // made of the file names on the way, so a backslash in a Linux file
+        // name stays part of the name and makes no folder level.
+        const auto suffix = "." + presetExtension;
+
+        while ((! plainFolders.empty() || ! linkedFolders.empty()) && entriesLookedAt < maxEntriesLookedAt)
+        {
+            auto& queue = plainFolders.empty() ? linkedFolders : plainFolders;
+            const auto folder = queue.front();
+            queue.pop_front();
+
+            // A folder whose identity the system does not tell is entered
+            // only when no link leads to it.
+            const auto identity = FileIdentity::of (folder.file);
+
+            if (identity.has_value() ? ! entered.insert (*identity).second : folder.throughLink)
+                continue;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder.file, false, "*", juce::File::findFilesAndDirectories))
+            {
+                if (++entriesLookedAt > maxEntriesLookedAt)
+                    break;
+
+                const auto& file = entry.getFile();
+                const auto name = folder.namePrefix + file.getFileName();
+
+                if (entry.isDirectory())
+                {
+                    if (folder.depth < maxFolderDepth)
+                    {
+                        const bool throughLink = folder.throughLink || file.isSymbolicLink();
+                        (throughLink ? linkedFolders : plainFolders).push_back ({ file, name + "/", folder.depth + 1, throughLink });
+                    }
+                }
+                else if (name.endsWithIgnoreCase (suffix))
+                {
+                    presets.push_back ({ name.dropLastCharacters (suffix.length()), file });
+                }
+            }
+        }
+
+        std::sort (presets.begin(), presets.end(), [] (const ListedPreset& a, const ListedPreset& b)
+        {
+            const auto order = a.name.compareNatural (b.name);
+            return order != 0 ? order < 0 : a.file.getFullPathName() < b.file.getFullPathName();
+        });
+
+        return presets;
     }
 
     juce::StringArray PresetManager::getAllPresets() const
     {
-        // The extension is matched without regard to case on every system,
-        // also where the file system itself tells cases apart.
-        const auto pattern = "*." + presetExtension;
         juce::StringArray names;
 
-        for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, true))
-            if (file.getFileName().matchesWildcard (pattern, true))
-                names.add (file.getRelativePathFrom (presetFolder)
-                               .replaceCharacter ('\\', '/')
-                               .dropLastCharacters (presetExtension.length() + 1));
+        for (const auto& preset : listPresets())
+            names.add (preset.name);
 
-        names.sortNatural();
         return names;
     }
 

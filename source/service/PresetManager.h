@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace Service
 {
     // Keeps the user's presets: XML copies of the parameter tree's state in a
@@ -20,6 +22,22 @@ namespace Service
     class PresetManager : public juce::ValueTree::Listener
     {
     public:
+        // One preset as listed: its name and the very file it was found as.
+        // The name alone may lead elsewhere: "Hall.FXB" is listed as "Hall",
+        // whose file is "Hall.fxb", and both may exist where the file system
+        // tells cases apart.
+        struct ListedPreset
+        {
+            juce::String name;
+            juce::File file;
+        };
+
+        // How far a listing looks: folder levels below the preset folder, and
+        // names (of files and folders) looked at in all. Folder links may
+        // lead anywhere, the root of the file system included.
+        static constexpr int maxFolderDepth = 16;
+        static constexpr int maxEntriesLookedAt = 10000;
+
         PresetManager (juce::AudioProcessorValueTreeState& valueTreeState,
                        const juce::String& companyName,
                        const juce::String& productName);
@@ -34,9 +52,24 @@ namespace Service
         // makes the name the current preset's. The state keeps its type
         // whatever the file's root element is called. A missing, unreadable
         // or oversized file, or anything but a plain file, changes nothing.
-        void loadPreset (const juce::String& presetName);
+        // True when the preset was loaded.
+        bool loadPreset (const juce::String& presetName);
 
-        // All preset names below the preset folder, at any depth, in natural order.
+        // As loadPreset, but reads the given file, which a listing found for
+        // the name.
+        bool loadPresetFrom (const juce::File& file, const juce::String& presetName);
+
+        // All presets below the preset folder, sorted as getAllPresets sorts
+        // their names; presets of the same name by their files' paths.
+        //
+        // Folder links are followed, but every folder is entered once, however
+        // many paths lead to it: a link to a folder that holds it adds
+        // nothing, and a folder reachable without a link keeps that path's
+        // name. At most maxFolderDepth folder levels and maxEntriesLookedAt
+        // names are looked at; what lies beyond is not listed.
+        std::vector<ListedPreset> listPresets() const;
+
+        // The names of listPresets, in natural order.
         juce::StringArray getAllPresets() const;
 
         // The file that belongs to the name; it need not exist. For a name that
