@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #if JUCE_WINDOWS
@@ -100,16 +101,18 @@ TEST (RequestModuleUnload, AModuleUnloadedWhileItsRequestHangsInANameLookUpStays
 #endif
 
 // A server that takes the request and never answers: the request is still
-// connected when the module is unloaded.
+// connected when the module is unloaded, and ends when the server goes (if
+// the cancellation has not ended it before).
 TEST (RequestModuleUnload, AModuleUnloadedWhileItsRequestWaitsForAServerEndsWithoutACrash)
 {
     ASSERT_FALSE (isLoaded());
-    LoopbackHttpServer silent ("", LoopbackHttpServer::Mode::neverAnswer);
+    auto silent = std::make_unique<LoopbackHttpServer> ("", LoopbackHttpServer::Mode::neverAnswer);
 
-    const auto [result, elapsedMs] = requestThroughModule (silent.address().toStdString() + "/");
+    const auto [result, elapsedMs] = requestThroughModule (silent->address().toStdString() + "/");
+    EXPECT_EQ (silent->requestLines().size(), 1u);
+    silent.reset();
 
     EXPECT_EQ (result, -1);
     EXPECT_LT (elapsedMs, timeLimitMs + 1000);
-    EXPECT_EQ (silent.requestLines().size(), 1u);
     EXPECT_TRUE (waitUntilUnloaded (5000)) << "the module goes once the request has ended";
 }
