@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,13 +13,16 @@
 #endif
 
 // A small HTTP server on 127.0.0.1 that answers every request with one fixed
-// status and body, accepts connections and never answers, or sends the
-// status line and headers and then trickles the body, a few bytes every
-// 200 ms, over and over without end. It records the request lines it received.
+// status and body, accepts connections and never answers, sends the status
+// line and headers and then trickles the body, a few bytes every 200 ms, over
+// and over without end (noting when the client went away), or redirects
+// (302) to the same path below the address given as the body. It records the
+// request lines it received.
 class LoopbackHttpServer : private juce::Thread
 {
 public:
-    enum class Mode { answer, neverAnswer, trickle };
+    enum class Mode { answer, neverAnswer, trickle, redirect };
+    using Clock = std::chrono::steady_clock;
 
     explicit LoopbackHttpServer (std::string bodyToSend, Mode modeToUse = Mode::answer,
                                  std::string statusToSend = "200 OK", size_t bytesPerTrickleStep = 1)
@@ -45,6 +50,16 @@ public:
     {
         const std::lock_guard<std::mutex> lock (requestsMutex);
         return requests;
+    }
+
+    // When a client the body was trickled to closed its connection; waits
+    // for that until the time given. Clock::time_point::max() if it did not.
+    Clock::time_point clientGoneTime (Clock::time_point waitUntil) const
+    {
+        while (Clock::now() < waitUntil && clientGone.load() == Clock::time_point::max())
+            juce::Thread::sleep (10);
+
+        return clientGone.load();
     }
 
 private:
@@ -103,11 +118,30 @@ private:
                     piece += body[(position + i) % body.size()];
 
                 if (! send (connection, piece))
+                {
+                    clientGone = Clock::now();
                     return;
+                }
 
-                juce::Thread::sleep (200);
+                // A client that closes its end makes the connection readable
+                // (at its end): the time is noted at once.
+                char ignored[64];
+                if (connection.waitUntilReady (true, 200) == 1
+                    && connection.read (ignored, (int) sizeof (ignored), false) <= 0)
+                {
+                    clientGone = Clock::now();
+                    return;
+                }
             }
 
+            return;
+        }
+
+        if (mode == Mode::redirect)
+        {
+            const auto path = request.substr (request.find (' ') + 1, request.find (" HTTP/") - request.find (' ') - 1);
+            send (connection, "HTTP/1.1 302 Found\r\nLocation: " + body + path
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             return;
         }
 
@@ -130,6 +164,8 @@ private:
     const Mode mode;
     const std::string status;
     const size_t trickleStep;
+
+    std::atomic<Clock::time_point> clientGone { Clock::time_point::max() };
 
     mutable std::mutex requestsMutex;
     std::vector<std::string> requests;

@@ -7,6 +7,8 @@
 #include "PluginMouseListener.h"
 #include "RecordedUpdateOutside.h"
 
+#include <iterator>
+
 namespace
 {
     const std::string noUpdate = R"({"result":"ok","update":false,"path":""})";
@@ -102,17 +104,32 @@ TEST_F (PanelMenuAndUpdate, AnOfferedUpdateIsPromptedWhileThePanelOpensAndOkOpen
     EXPECT_EQ (outside.opened, std::vector<std::string> { offeredDownload });
 }
 
-// The real box: the panel's constructor returns while it is up, and its OK
-// reaches the browser only while the panel that asked is still there.
-TEST_F (PanelMenuAndUpdate, TheUpdateBoxWaitsOutsideThePanelsConstructorAndOkAfterThePanelWentOpensNothing)
+// The real box: the panel's constructor returns while it is up, its OK
+// reaches the browser only while the panel that asked is still there, and its
+// Cancel never does.
+TEST_F (PanelMenuAndUpdate, TheUpdateBoxWaitsOutsideThePanelsConstructorAndOnlyOkWhileThePanelStaysOpensTheDownload)
 {
     LoopbackHttpServer server (offeredUpdate);
     outside.useServer (server.address());
     UpdateChecker::environment().askToDownload = UpdateChecker::makeDefaultEnvironment().askToDownload;
 
-    for (const bool panelStays : { true, false })
+    struct Case
     {
-        SCOPED_TRACE (panelStays ? "panel still open" : "panel and processor deleted");
+        const char* name;
+        bool panelStays;
+        const char* button;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "OK, panel still open",                 true,  "OK",     true },
+        { "OK, panel and processor deleted",      false, "OK",     false },
+        { "Cancel, panel still open",             true,  "Cancel", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         removeAll (updateGateFile());
         outside.opened.clear();
         panel.reset();
@@ -128,19 +145,19 @@ TEST_F (PanelMenuAndUpdate, TheUpdateBoxWaitsOutsideThePanelsConstructorAndOkAft
         EXPECT_EQ (box->getName(), "Plug-in update available");
         EXPECT_TRUE (outside.opened.empty()) << "nothing opens before the answer";
 
-        if (! panelStays)
+        if (! c.panelStays)
         {
             panel.reset();
             processor.reset();
         }
 
-        press (*box, "OK");
+        press (*box, c.button);
 
         EXPECT_EQ (showingAlertWindow(), nullptr);
-        EXPECT_EQ (outside.opened, panelStays ? std::vector<std::string> { offeredDownload } : std::vector<std::string>());
+        EXPECT_EQ (outside.opened, c.opens ? std::vector<std::string> { offeredDownload } : std::vector<std::string>());
     }
 
-    EXPECT_EQ (server.requestLines().size(), 2u);
+    EXPECT_EQ (server.requestLines().size(), std::size (cases));
 }
 
 TEST_F (PanelMenuAndUpdate, ARightClickOnTheBackgroundOrAnyChildOpensTheMenuALeftClickDoesNot)

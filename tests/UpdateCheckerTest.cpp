@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GlobalData.h"
+#include "HangingNameLookUp.h"
 #include "LoopbackHttpServer.h"
 #include "MD5.h"
 #include "Settings.h"
@@ -322,6 +323,47 @@ TEST_F (UpdateCheck, AServerThatNeverAnswersOrARefusedPortEndsTheCheckQuietlyAnd
     EXPECT_EQ (gateBytes(), "33:::125");
 }
 
+TEST_F (UpdateCheck, ARedirectToAnotherServerIsFollowedToTheOffer)
+{
+    LoopbackHttpServer offering (offeredUpdate);
+    LoopbackHttpServer redirecting (offering.address().toStdString(), LoopbackHttpServer::Mode::redirect);
+    checkAgainst (redirecting.address());
+
+    EXPECT_EQ (redirecting.requestLines().size(), 1u);
+    EXPECT_EQ (offering.requestLines(), redirecting.requestLines()) << "the same path is asked for";
+    EXPECT_EQ (prompts, 1);
+    EXPECT_EQ (opened, std::vector<std::string> { downloadSite + "/downloads/kestrova-1.2.6.zip" });
+}
+
+#if ! JUCE_WINDOWS
+// The look-up of the server's name hangs (a name server that never answers),
+// first in the request's own look-up, then in the network library's, which
+// its clean-up waits for.
+TEST_F (UpdateCheck, ANameLookUpThatHangsEndsTheCheckWithinTheTimeLimit)
+{
+    for (const int hangFrom : { 1, 2 })
+    {
+        SCOPED_TRACE (hangFrom == 1 ? "the first look-up hangs" : "the network library's look-up hangs");
+        messages.clear();
+        HangingNameLookUp::arm (hangFrom);
+        outside.useServer ("http://" + juce::String (HangingNameLookUp::host) + ":" + juce::String (closedLoopbackPort()));
+
+        const auto start = std::chrono::steady_clock::now();
+        UpdateChecker (&globalData, &settings).searchForUpdateNow();
+        const auto elapsedMs = millisecondsSince (start);
+        const int started = HangingNameLookUp::numStarted();
+        const int held = HangingNameLookUp::numHeld();
+        HangingNameLookUp::release();
+
+        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 1000);
+        EXPECT_GE (started, hangFrom);
+        EXPECT_EQ (held, 1) << "the look-up was still held when the check ended";
+        EXPECT_EQ (messages, std::vector<std::string> { "The update server could not be reached." });
+        EXPECT_TRUE (HangingNameLookUp::waitUntilNoneHeld (5000));
+    }
+}
+#endif
+
 TEST_F (UpdateCheck, AnyStatusBut200IsNoAnswerOfTheServerWhateverTheBodySays)
 {
     struct Case
@@ -380,8 +422,18 @@ TEST_F (UpdateCheck, AServerThatTricklesItsAnswerIsCutOffAtTheRequestTimeLimit)
         UpdateChecker (&globalData, &settings).searchForUpdateNow();
         const auto elapsedMs = millisecondsSince (start);
 
+        const auto bound = std::chrono::milliseconds (RecordedUpdateOutside::requestTimeLimitMs + 1200);
         EXPECT_EQ (trickling.requestLines().size(), 1u);
-        EXPECT_LT (elapsedMs, RecordedUpdateOutside::requestTimeLimitMs + 2500);
+        EXPECT_LT (elapsedMs, bound.count());
+
+       #if ! JUCE_WINDOWS
+        // The request is cancelled at the limit, not merely left behind: the
+        // server sees the connection closed. (Under Wine the framework's
+        // cancellation does not close the connection at once.)
+        const auto clientGone = trickling.clientGoneTime (start + bound);
+        const bool closedInTime = clientGone < start + bound;
+        EXPECT_TRUE (closedInTime) << "the connection is closed at the time limit";
+       #endif
         EXPECT_EQ (prompts, 0) << "a cut-off answer offers nothing";
         EXPECT_EQ (messages, std::vector<std::string> { "The update server could not be reached." });
     }

@@ -1,83 +1,179 @@
 #include "TimeLimitedWebRequest.h"
 
+#include "DetachedModuleThread.h"
+
+#include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
+#include <string>
+
+#if ! JUCE_WINDOWS
+ #include <netdb.h>
+ #include <sys/socket.h>
+#endif
 
 namespace
 {
-    // How long a cancelled request may take to notice it before the caller
-    // goes on without it.
-    constexpr int cancellationGraceMs = 2000;
+    using Clock = std::chrono::steady_clock;
 
-    // Everything the worker touches. It is shared, so that a worker whose
-    // network call ignores the cancellation can be left to end on its own.
+    // Everything the request uses, shared by the caller and the threads that
+    // run and cancel the request: whichever ends last frees it, so a request
+    // the caller no longer waits for runs on to its end on its own. It holds
+    // no framework object of its own but while the stream is open (a request
+    // left running at exit is then no leaked object), and the stream is made,
+    // cancelled and destroyed only on those threads.
     struct Exchange
     {
-        explicit Exchange (const juce::URL& address) : stream (address, false) {}
+        Exchange (const juce::URL& url, int connectionTimeout, int timeLimitMs, size_t maximum)
+            : address (url.toString (true)),
+              connectionTimeoutMs (juce::jmax (1, juce::jmin (connectionTimeout, timeLimitMs))),
+              maximumBytes (maximum),
+              deadline (Clock::now() + std::chrono::milliseconds (juce::jmax (0, timeLimitMs)))
+        {
+        }
 
-        juce::WebInputStream stream;
-        TimeLimitedWebRequest::Reply reply;
-        juce::WaitableEvent finished;
+        const juce::String address;
+        const int connectionTimeoutMs;
+        const size_t maximumBytes;
+        const Clock::time_point deadline;
+
+        std::mutex resultMutex;
+        std::condition_variable resultArrived;
+        bool finished = false;
+        bool complete = false;
+        int statusCode = 0;
+        std::string body;
+
+        std::mutex streamMutex;
+        std::unique_ptr<juce::WebInputStream> stream;   // set and reset by the request's thread only
+        bool cancelled = false;
     };
 
-    void run (Exchange& exchange, size_t maximumBytes)
+   #if ! JUCE_WINDOWS
+    // Looks the server's name up once before the framework's stream does.
+    // A name server that does not answer holds the look-up for half a
+    // minute, and the stream's clean-up, its cancellation included, waits
+    // for a look-up of its own that is still running: held here, the wait
+    // ties up no stream (and none of the framework's network locks). The
+    // result is only a wait: the stream looks the name up again (through a
+    // proxy, perhaps), whatever this found.
+    void waitForNameLookUp (const juce::String& address)
     {
-        auto& stream = exchange.stream;
-        auto& reply = exchange.reply;
+        const auto host = juce::URL (address).getDomain();
+        if (host.isEmpty())
+            return;
 
-        if (stream.connect (nullptr))
+        addrinfo hints {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+
+        if (::getaddrinfo (host.toRawUTF8(), nullptr, &hints, &found) == 0)
+            ::freeaddrinfo (found);
+    }
+   #endif
+
+    void runRequest (Exchange& exchange)
+    {
+       #if ! JUCE_WINDOWS
+        waitForNameLookUp (exchange.address);
+       #endif
+
+        bool complete = false;
+        int statusCode = 0;
+        std::string body;
+        juce::WebInputStream* stream = nullptr;
+
         {
-            reply.statusCode = stream.getStatusCode();
+            const std::lock_guard<std::mutex> lock (exchange.streamMutex);
+
+            if (! exchange.cancelled && Clock::now() < exchange.deadline)
+            {
+                exchange.stream = std::make_unique<juce::WebInputStream> (juce::URL (exchange.address), false);
+                exchange.stream->withConnectionTimeout (exchange.connectionTimeoutMs)
+                                .withNumRedirectsToFollow (5);
+                stream = exchange.stream.get();
+            }
+        }
+
+        if (stream != nullptr && stream->connect (nullptr))
+        {
+            statusCode = stream->getStatusCode();
             bool tooLong = false;
             char chunk[4096];
 
             for (;;)
             {
-                const int bytesRead = stream.read (chunk, (int) sizeof (chunk));
+                const int bytesRead = stream->read (chunk, (int) sizeof (chunk));
                 if (bytesRead <= 0)
                     break;
 
-                if (reply.body.getSize() + (size_t) bytesRead > maximumBytes)
+                if (body.size() + (size_t) bytesRead > exchange.maximumBytes)
                 {
                     tooLong = true;
                     break;
                 }
 
-                reply.body.append (chunk, (size_t) bytesRead);
+                body.append (chunk, (size_t) bytesRead);
             }
 
-            reply.complete = ! tooLong && ! stream.isError();
+            complete = ! tooLong && ! stream->isError();
         }
 
-        exchange.finished.signal();
+        {
+            const std::lock_guard<std::mutex> lock (exchange.resultMutex);
+            exchange.finished = true;
+            exchange.complete = complete;
+            exchange.statusCode = statusCode;
+            exchange.body = std::move (body);
+        }
+
+        exchange.resultArrived.notify_all();
+
+        // The clean-up may wait for the network layer; nobody waits for it.
+        const std::lock_guard<std::mutex> lock (exchange.streamMutex);
+        exchange.stream.reset();
+    }
+
+    // Ends a request that ran out of time. The framework's cancellation can
+    // block (until a look-up still running ends), so it never runs on the
+    // caller's thread.
+    void cancelRequest (Exchange& exchange)
+    {
+        const std::lock_guard<std::mutex> lock (exchange.streamMutex);
+        exchange.cancelled = true;
+
+        if (exchange.stream != nullptr)
+            exchange.stream->cancel();
     }
 }
 
 TimeLimitedWebRequest::Reply TimeLimitedWebRequest::get (const juce::URL& address, int connectionTimeoutMs,
                                                          int timeLimitMs, size_t maximumBytes)
 {
-    auto exchange = std::make_shared<Exchange> (address);
-    exchange->stream.withConnectionTimeout (juce::jmax (1, juce::jmin (connectionTimeoutMs, timeLimitMs)))
-                    .withNumRedirectsToFollow (5);
+    auto exchange = std::make_shared<Exchange> (address, connectionTimeoutMs, timeLimitMs, maximumBytes);
 
-    // The network calls block for as long as the server lets them; they run
-    // on a worker, so that this thread can cancel them at the time limit.
-    std::thread worker ([exchange, maximumBytes] { run (*exchange, maximumBytes); });
+    // The network calls block for as long as the server and the name look-up
+    // let them; they run on a thread of their own, and this one waits for
+    // them only until the time limit.
+    if (! DetachedModuleThread::start ([exchange] { runRequest (*exchange); }))
+        return {};
 
-    if (exchange->finished.wait (juce::jmax (0, timeLimitMs)))
+    std::unique_lock<std::mutex> lock (exchange->resultMutex);
+
+    if (! exchange->resultArrived.wait_until (lock, exchange->deadline, [&] { return exchange->finished; }))
     {
-        worker.join();
-        return exchange->reply;
+        lock.unlock();
+
+        // A request that cannot be cancelled ends on its own time-outs.
+        DetachedModuleThread::start ([exchange] { cancelRequest (*exchange); });
+        return {};
     }
 
-    exchange->stream.cancel();
-
-    // Cancelling ends the blocked call on Linux within a second and on
-    // Windows at once. A network layer that ignores it is not waited for.
-    if (exchange->finished.wait (cancellationGraceMs))
-        worker.join();
-    else
-        worker.detach();
-
-    return {};
+    Reply reply;
+    reply.complete = exchange->complete;
+    reply.statusCode = exchange->statusCode;
+    reply.body.append (exchange->body.data(), exchange->body.size());
+    return reply;
 }

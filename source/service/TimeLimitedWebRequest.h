@@ -15,10 +15,10 @@ public:
     };
 
     // Sends the request with the parameters in the address, following at
-    // most five redirects, and waits for it at most timeLimitMs; a request
-    // still running then is cancelled and its reply is incomplete (the
-    // caller waits at most two seconds more for the cancellation). The body
-    // is read up to maximumBytes; a longer one leaves the reply incomplete.
-    // Blocks the calling thread.
+    // most five redirects, and waits for it at most timeLimitMs, whatever the
+    // network does (a name look-up that hangs included); a request still
+    // running then is cancelled on a thread of its own, left to end there,
+    // and its reply is incomplete. The body is read up to maximumBytes; a
+    // longer one leaves the reply incomplete. Blocks the calling thread.
     static Reply get (const juce::URL& address, int connectionTimeoutMs, int timeLimitMs, size_t maximumBytes);
 };
