@@ -19,6 +19,8 @@
 
 #include "CHeapCounting.h"
 #include "MessageLoop.h"
+#include "OpenPanel.h"
+#include "PanelShowsParameters.h"
 #include "ProcessorTestSupport.h"
 
 // The block callback, and parameter changes made on the audio thread, must
@@ -279,70 +281,105 @@ TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
 }
 
 // Hosts automate parameters from their audio thread: the change reaches the
-// processor's listeners there. Apart from the framework's own listener locks
+// processor's listeners there, and while the editor is open its knobs' and
+// bypass button's as well. Apart from the framework's own listener locks
 // nothing on that path may lock, allocate or post a message (posting takes
 // the message queue's lock and grows its list with malloc); the message thread
 // picks the changes up itself.
+namespace
+{
+    // Moves every parameter in turn, four times over, each change followed by
+    // a block, on an audio thread of its own; expects nothing counted in any
+    // change. Leaves mix at 55 % and bypass on.
+    void expectQuietAutomationOnAnAudioThread (PluginProcessor& processor)
+    {
+        const auto& parameters = processor.getParameters();
+        ASSERT_EQ (parameters.size(), 8);
+
+        // The locks that posting a message from another thread takes.
+        Counts posting;
+        std::thread ([&posting] { posting = count ([] { juce::MessageManager::callAsync ([] {}); }); }).join();
+        if (locksCounted)
+            ASSERT_FALSE (posting.mutexes.empty());
+
+        struct Change
+        {
+            int parameterIndex;
+            float value;
+            Counts counts;
+        };
+
+        std::vector<Change> changes;
+        changes.reserve (64);
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            for (const float value : { 0.2f, 0.9f, 0.2f, 0.55f })
+            {
+                for (int index = 0; index < parameters.size(); ++index)
+                {
+                    auto* parameter = parameters[index];
+                    buffer.clear();
+                    buffer.setSample (0, 0, 0.5f);
+
+                    changes.push_back ({ index, value, count ([&]
+                    {
+                        parameter->setValueNotifyingHost (value);
+                        processor.processBlock (buffer, midi);
+                    }) });
+                }
+            }
+        });
+        audio.join();
+
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (::testing::Message() << parameters[change.parameterIndex]->getName (100) << " to " << change.value);
+            EXPECT_EQ (change.counts.allocations, 0);
+            EXPECT_EQ (change.counts.releases, 0);
+            EXPECT_EQ (change.counts.heapCalls, 0);
+
+            for (const auto* mutex : change.counts.mutexes)
+                EXPECT_EQ (std::count (posting.mutexes.begin(), posting.mutexes.end(), mutex), 0)
+                    << "a lock that posting a message takes";
+        }
+    }
+}
+
 TEST (AudioThreadSafety, AutomationOnTheAudioThreadNeitherAllocatesNorPostsMessages)
 {
     const auto processor = makeProcessor (48000.0);
-    const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), 8);
-
-    // The locks that posting a message from another thread takes.
-    Counts posting;
-    std::thread ([&posting] { posting = count ([] { juce::MessageManager::callAsync ([] {}); }); }).join();
-    if (locksCounted)
-        ASSERT_FALSE (posting.mutexes.empty());
-
-    struct Change
-    {
-        int parameterIndex;
-        float value;
-        Counts counts;
-    };
-
-    std::vector<Change> changes;
-    changes.reserve (64);
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        for (const float value : { 0.2f, 0.9f, 0.2f, 0.55f })
-        {
-            for (int index = 0; index < parameters.size(); ++index)
-            {
-                auto* parameter = parameters[index];
-                buffer.clear();
-                buffer.setSample (0, 0, 0.5f);
-
-                changes.push_back ({ index, value, count ([&]
-                {
-                    parameter->setValueNotifyingHost (value);
-                    processor->processBlock (buffer, midi);
-                }) });
-            }
-        }
-    });
-    audio.join();
-
-    for (const auto& change : changes)
-    {
-        SCOPED_TRACE (::testing::Message() << parameters[change.parameterIndex]->getName (100) << " to " << change.value);
-        EXPECT_EQ (change.counts.allocations, 0);
-        EXPECT_EQ (change.counts.releases, 0);
-        EXPECT_EQ (change.counts.heapCalls, 0);
-
-        for (const auto* mutex : change.counts.mutexes)
-            EXPECT_EQ (std::count (posting.mutexes.begin(), posting.mutexes.end(), mutex), 0)
-                << "a lock that posting a message takes";
-    }
+    expectQuietAutomationOnAnAudioThread (*processor);
 
     // The message thread picks the changes up: the last values show.
     runMessageLoopFor (4 * DeferredLabelUpdates::deliveryIntervalMs);
     EXPECT_EQ (processor->mixLabel->getText(), "55%");
     EXPECT_TRUE (processor->bypassButton->getToggleState());
     EXPECT_FALSE (processor->bypassState->isProcessing());
+}
+
+// The editor's knobs and bypass button follow their parameters without the
+// automating thread posting anything: the message thread moves them on a
+// timer of its own, soon after.
+TEST (AudioThreadSafety, AutomationWithTheEditorOpenNeitherAllocatesNorPostsMessages)
+{
+    const auto processor = makeProcessor (48000.0);
+    auto panel = openPanel (*processor);
+    expectQuietAutomationOnAnAudioThread (*processor);
+
+    // Nothing moved on the automating thread itself.
+    EXPECT_FALSE (everyControlShowsItsParameter (*processor, *panel));
+
+    for (int waited = 0; waited < 1000 && ! everyControlShowsItsParameter (*processor, *panel); waited += 10)
+        runMessageLoopFor (10);
+
+    EXPECT_TRUE (everyControlShowsItsParameter (*processor, *panel));
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
+    EXPECT_EQ (processor->mixLabel->getText(), "55%");
+    expectEveryLabelShowsItsParameter (*processor, *panel);
+
+    panel.reset();
 }

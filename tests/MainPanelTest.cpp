@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CustomFont.h"
+#include "MouseClicks.h"
 #include "OpenPanel.h"
 #include "PluginEditor.h"
 #include "TestHelpers.h"
+
+#include <vector>
 
 namespace
 {
@@ -220,4 +223,80 @@ TEST_F (MainPanel, ClosingAndReopeningKeepsTheProcessorsComponentsAndTheirStates
     EXPECT_TRUE (processor->bypassButton->getToggleState());
     EXPECT_EQ (processor->roundMeter.get(), meter);
     EXPECT_EQ (meter->getParentComponent(), panel.get());
+}
+
+namespace
+{
+    // What the plug-in's wrappers hear and tell the host: gesture begins and
+    // ends and value changes, each with the parameter's index.
+    class HostSideRecord : public juce::AudioProcessorListener
+    {
+    public:
+        struct Event
+        {
+            char kind; // 'b'egin, 'v'alue, 'e'nd
+            int parameterIndex;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'v', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+
+        // One gesture on the one parameter: its begin, at least one value, its end.
+        void expectOneGestureOn (int parameterIndex) const
+        {
+            ASSERT_GE (events.size(), 3u);
+            EXPECT_EQ (events.front().kind, 'b');
+            EXPECT_EQ (events.back().kind, 'e');
+
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                EXPECT_EQ (events[i].parameterIndex, parameterIndex) << "event " << i;
+                if (i > 0 && i + 1 < events.size())
+                    EXPECT_EQ (events[i].kind, 'v') << "event " << i;
+            }
+        }
+
+        std::vector<Event> events;
+    };
+
+    int parameterIndex (PluginProcessor& processor, const char* id)
+    {
+        return processor.valueTreeState.getParameter (id)->getParameterIndex();
+    }
+}
+
+// The user's drag of a knob and click on the bypass button reach the host as
+// gestures, through the panel's window as the windowing system delivers them.
+TEST_F (MainPanel, DragOfAKnobAndClickOnBypassReachTheHostAsOneGestureEach)
+{
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    ASSERT_NE (panel->getPeer(), nullptr);
+
+    HostSideRecord record;
+    processor->addListener (&record);
+
+    const auto sizeBefore = parameterValue (*processor, "size");
+    const auto centre = PluginEditor::knobPlaces[2].bounds.getCentre().toFloat();
+    ASSERT_STREQ (PluginEditor::knobPlaces[2].parameterId, "size");
+
+    MouseClicks::dragUp (*panel, centre, 30.0f);
+
+    EXPECT_GT (parameterValue (*processor, "size"), sizeBefore);
+    EXPECT_DOUBLE_EQ (knob ("size").getValue(), (double) parameterValue (*processor, "size"));
+    record.expectOneGestureOn (parameterIndex (*processor, "size"));
+
+    record.events.clear();
+    MouseClicks clicks;
+    clicks.click (*panel, PluginEditor::bypassButtonBounds.getCentre().toFloat(), MouseClicks::left());
+    deliverPostedMessages();
+    EXPECT_EQ (parameterValue (*processor, "bypass"), 1.0f);
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
+    record.expectOneGestureOn (parameterIndex (*processor, "bypass"));
+    EXPECT_EQ (record.events.size(), 3u);
+
+    processor->removeListener (&record);
+    panel->removeFromDesktop();
 }

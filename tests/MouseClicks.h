@@ -39,6 +39,28 @@ public:
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 10);
     }
 
+    // Presses the left button at a point, drags straight up by the given
+    // distance in a few steps and lets go there.
+    static void dragUp (juce::Component& onDesktop, juce::Point<float> from, float distance)
+    {
+        auto* peer = onDesktop.getPeer();
+        if (peer == nullptr)
+            return;
+
+        auto time = juce::Time::currentTimeMillis();
+        const auto mouse = [&] (juce::Point<float> position, juce::ModifierKeys buttons)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    time += 20);
+        };
+
+        mouse (from, left());
+        for (const float part : { 0.1f, 0.3f, 0.6f, 1.0f })
+            mouse (from.translated (0.0f, -distance * part), left());
+        mouse (from.translated (0.0f, -distance), {});
+    }
+
     static juce::ModifierKeys left()  { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
 

@@ -1,10 +1,12 @@
 #include "PluginEditor.h"
 
+#include "ButtonParameterBinding.h"
 #include "CustomFont.h"
 #include "KestrovaResources.h"
 #include "PluginMouseListener.h"
 #include "PluginProcessor.h"
 #include "RoundMeter.h"
+#include "SliderParameterBinding.h"
 #include "UpdateChecker.h"
 
 const std::array<PluginEditor::KnobPlace, PluginEditor::numKnobs> PluginEditor::knobPlaces { {
@@ -78,8 +80,9 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
         slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         slider->setLookAndFeel (knobLookAndFeel);
 
-        knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processor.valueTreeState, knobPlaces[i].parameterId, *slider);
+        knobAttachments[i] = std::make_unique<SliderParameterBinding> (
+            *processor.valueTreeState.getParameter (knobPlaces[i].parameterId), *slider,
+            processor.knownMessageThread, processor.valueTreeState.undoManager);
     }
 
     for (auto* label : valueLabels)
@@ -94,8 +97,9 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, GlobalData* globalD
         label->setBorderSize (labelBorder);
     }
 
-    bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*processor.bypassParameter, *bypassButton,
-                                                                           processor.valueTreeState.undoManager);
+    bypassAttachment = std::make_unique<ButtonParameterBinding> (*processor.bypassParameter, *bypassButton,
+                                                                 processor.knownMessageThread,
+                                                                 processor.valueTreeState.undoManager);
     addAndMakeVisible (bypassButton);
 
     addAndMakeVisible (roundMeter);

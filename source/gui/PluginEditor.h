@@ -5,8 +5,10 @@
 #include <array>
 #include <memory>
 
+#include "ButtonParameterBinding.h"
 #include "CustomFontLookAndFeel.h"
 #include "LookAndFeelSlider.h"
+#include "SliderParameterBinding.h"
 
 class PluginMouseListener;
 class PluginProcessor;
@@ -67,8 +69,10 @@ public:
     LookAndFeelSlider* knobLookAndFeel = nullptr;
 
     std::array<std::unique_ptr<juce::Slider>, numKnobs> knobSliders;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
-    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    // The knobs and the bypass button follow their parameters; nothing that
+    // changes a parameter on another thread posts a message for them.
+    std::array<std::unique_ptr<SliderParameterBinding>, numKnobs> knobAttachments;
+    std::unique_ptr<ButtonParameterBinding> bypassAttachment;
     std::unique_ptr<PluginMouseListener> mouseListener;
 
     std::array<juce::Label*, numLabels> valueLabels {};

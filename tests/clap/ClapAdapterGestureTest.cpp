@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
+#if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+ #include "AllocationCounter.h"
+#endif
 #include "ClapPluginInstance.h"
 #include "ClapTestHost.h"
+#include "MouseClicks.h"
+#include "PanelShowsParameters.h"
 #include "PluginProcessor.h"
+#include "WrappedPluginEditor.h"
 
 namespace
 {
@@ -173,4 +184,197 @@ TEST_F (ClapAdapterInProcess, TailChangesAreToldToTheHostFromProcess)
 
     plugin->stopProcessing (plugin);
     plugin->deactivate (plugin);
+}
+
+//==============================================================================
+namespace
+{
+   #if JUCE_WINDOWS
+    const char* const nativeWindowApi = Clap::windowApiWin32;
+   #else
+    const char* const nativeWindowApi = Clap::windowApiX11;
+   #endif
+
+    // The adapter with the editor open through the host's gui calls, on the
+    // component that a host's window embeds, put on the desktop.
+    class ClapAdapterWithEditor : public ClapAdapterInProcess
+    {
+    protected:
+        void SetUp() override
+        {
+            ClapAdapterInProcess::SetUp();
+            if (HasFatalFailure())
+                return;
+
+            plugin = host->plugin();
+            gui = host->pluginExtension<Clap::PluginGui> (Clap::guiExtension);
+            ASSERT_NE (gui, nullptr);
+            ASSERT_TRUE (gui->create (plugin, nativeWindowApi, false));
+
+            auto* wrapped = dynamic_cast<WrappedPluginEditor*> (processor->getActiveEditor());
+            ASSERT_NE (wrapped, nullptr);
+            panel = &wrapped->pluginEditor;
+            window = wrapped->getParentComponent();
+            ASSERT_NE (window, nullptr);
+
+            for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+            {
+                Clap::ParamInfo info {};
+                ASSERT_TRUE (params->getInfo (plugin, i, &info));
+                infos.push_back (info);
+            }
+
+            ASSERT_EQ (infos.size(), 8u);
+        }
+
+        void TearDown() override
+        {
+            if (gui != nullptr && panel != nullptr)
+                gui->destroy (plugin);
+
+            host->runMainLoop (20);
+        }
+
+        // Where a point of a child lies in the window's own coordinates.
+        juce::Point<float> inWindow (juce::Component& child) const
+        {
+            return window->getLocalPoint (&child, child.getLocalBounds().getCentre().toFloat());
+        }
+
+        const Clap::Plugin* plugin = nullptr;
+        const Clap::PluginGui* gui = nullptr;
+        PluginEditor* panel = nullptr;
+        juce::Component* window = nullptr;
+        std::vector<Clap::ParamInfo> infos;
+    };
+}
+
+// Parameter events arrive inside process, on the host's audio thread, while
+// the editor is open: its knobs and bypass button follow them, and nothing on
+// that thread allocates or posts a message (posting grows the message queue
+// with malloc). The host's main loop runs meanwhile, so anything posted is
+// delivered and would be posted again.
+TEST_F (ClapAdapterWithEditor, ParameterEventsInProcessMoveTheEditorWithoutAllocatingOrPosting)
+{
+   #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+    // This program holds the adapter, the processor and the framework.
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (reinterpret_cast<const void*> (&juce::MessageManager::getInstance)));
+   #endif
+
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
+    std::atomic<bool> done { false };
+    int faultyBlocks = 0;
+    std::string firstFault;
+
+    std::thread audio ([&]
+    {
+        host->setAudioThread (std::this_thread::get_id());
+        plugin->startProcessing (plugin);
+        ClapAudioBlock block (2, 256);
+
+        // What repeats with every event is counted: the thread's first call, which
+        // makes one C heap call once, is left out.
+        plugin->process (plugin, &block.prepare (256));
+
+        for (int round = 0; round < 50; ++round)
+        {
+            for (size_t index = 0; index < infos.size(); ++index)
+            {
+                const auto& info = infos[index];
+                const auto step = (double) ((round * 7 + (int) index * 3) % 11) / 10.0;
+                block.inEvents.clear();
+                block.outEvents.clear();
+                block.inEvents.add ((std::uint32_t) index * 16, info.id, info.minValue + (info.maxValue - info.minValue) * step);
+                const auto& process = block.prepare (256);
+
+               #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+                AllocationCounter::start();
+               #endif
+                const auto status = plugin->process (plugin, &process);
+               #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+                const auto seen = AllocationCounter::stop();
+
+                if (seen.allocations != 0 || seen.releases != 0 || seen.pluginCHeapCalls != 0)
+                {
+                    if (faultyBlocks++ == 0)
+                        firstFault = "round " + std::to_string (round) + ", parameter " + std::to_string (index) + ": "
+                                   + std::to_string (seen.allocations) + " allocations, " + std::to_string (seen.releases)
+                                   + " releases, " + std::to_string (seen.pluginCHeapCalls) + " C heap calls";
+                }
+               #endif
+
+                EXPECT_EQ (status, Clap::processContinue);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        plugin->stopProcessing (plugin);
+        done = true;
+    });
+
+    while (! done.load())
+        host->runMainLoop (5);
+
+    audio.join();
+    host->setAudioThread (std::this_thread::get_id());
+    EXPECT_EQ (faultyBlocks, 0) << firstFault;
+
+    for (int waited = 0; waited < 1000 && ! everyControlShowsItsParameter (*processor, *panel); waited += 10)
+        host->runMainLoop (10);
+
+    EXPECT_TRUE (everyControlShowsItsParameter (*processor, *panel));
+
+    expectEveryLabelShowsItsParameter (*processor, *panel);
+
+    plugin->deactivate (plugin);
+}
+
+// The user's drag of a knob and click on the bypass button, through the
+// window as the windowing system delivers them, reach the host in the next
+// process call as one gesture each: its begin, the values, its end.
+TEST_F (ClapAdapterWithEditor, DragAndClickInTheEditorReachTheHostAsOneGestureEach)
+{
+    window->addToDesktop (0);
+    window->setVisible (true);
+    ASSERT_NE (window->getPeer(), nullptr);
+
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (plugin->startProcessing (plugin));
+    ClapAudioBlock block (2, 128);
+
+    const auto expectOneGestureOn = [&] (Clap::Id id)
+    {
+        block.outEvents.clear();
+        ASSERT_EQ (plugin->process (plugin, &block.prepare (128)), Clap::processContinue);
+        const auto& events = block.outEvents.recorded();
+        ASSERT_GE (events.size(), 3u);
+        EXPECT_EQ (events.front().type, Clap::eventParamGestureBegin);
+        EXPECT_EQ (events.back().type, Clap::eventParamGestureEnd);
+
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            EXPECT_EQ (events[i].id, id) << "event " << i;
+            if (i > 0 && i + 1 < events.size())
+                EXPECT_EQ (events[i].type, Clap::eventParamValue) << "event " << i;
+        }
+    };
+
+    ASSERT_STREQ (PluginEditor::knobPlaces[2].parameterId, "size");
+    const auto sizeBefore = processor->sizeParameter->get();
+    const auto centre = inWindow (*panel->knobSliders[2]);
+    MouseClicks::dragUp (*window, centre, 30.0f);
+
+    EXPECT_GT (processor->sizeParameter->get(), sizeBefore);
+    expectOneGestureOn (infos[2].id);
+
+    MouseClicks clicks;
+    clicks.click (*window, inWindow (*panel->bypassButton), MouseClicks::left());
+    host->runMainLoop (20);
+    EXPECT_TRUE (processor->bypassParameter->get());
+    expectOneGestureOn (infos[7].id);
+    EXPECT_EQ (block.outEvents.recorded().size(), 3u);
+
+    plugin->stopProcessing (plugin);
+    plugin->deactivate (plugin);
+    window->removeFromDesktop();
 }

@@ -278,6 +278,75 @@ TEST_F (Vst3Hosting, ProcessAndAutomationNeitherAllocateNorFreeInAnyBlockSizeOrL
     instance->releaseResources();
 }
 
+// Hosts automate with the effect's window open. Its knobs and bypass button
+// follow their parameters, and still nothing the plug-in does on the audio
+// thread allocates or posts a message (posting grows the message queue with
+// malloc). The host's message thread runs meanwhile, as a host's does, so
+// that anything posted is delivered and would be posted again.
+TEST_F (Vst3Hosting, AutomationWithTheEditorOpenNeitherAllocatesNorPosts)
+{
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
+    instance->prepareToPlay (48000.0, 256);
+
+    auto* messageManager = juce::MessageManager::getInstance();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    messageManager->runDispatchLoopUntil (100);
+
+    auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 8);
+
+    std::atomic<bool> done { false };
+    int faultyChanges = 0;
+    juce::String firstFault;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < 50; ++round)
+        {
+            for (int index = 0; index < parameters.size(); ++index)
+            {
+                const auto value = (float) ((round * 7 + index * 3) % 11) / 10.0f;
+                buffer.clear();
+                buffer.setSample (0, 0, 0.5f);
+
+                const auto counts = AllocationCounter::count ([&]
+                {
+                    parameters[index]->setValueNotifyingHost (value);
+                    instance->processBlock (buffer, midi);
+                });
+
+                if (counts.pluginAllocations != 0 || counts.pluginReleases != 0 || counts.pluginCHeapCalls != 0)
+                {
+                    if (faultyChanges++ == 0)
+                        firstFault << "round " << round << ", parameter " << index << ": " << counts.pluginAllocations
+                                   << " allocations, " << counts.pluginReleases << " releases, "
+                                   << counts.pluginCHeapCalls << " C heap calls";
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        done = true;
+    });
+
+    while (! done.load())
+        messageManager->runDispatchLoopUntil (5);
+
+    audio.join();
+    EXPECT_EQ (faultyChanges, 0) << firstFault;
+
+    editor.reset();
+    messageManager->runDispatchLoopUntil (50);
+    instance->releaseResources();
+}
+
 #endif
 
 TEST_F (Vst3Hosting, ReportsTheReverbTail)
