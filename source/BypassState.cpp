@@ -1,8 +1,12 @@
 #include "BypassState.h"
 
-BypassState::BypassState (juce::AudioParameterBool& parameterToFollow, KnownMessageThread& messageThreadToNote)
+#include <utility>
+
+BypassState::BypassState (juce::AudioParameterBool& parameterToFollow, KnownMessageThread& messageThreadToNote,
+                          std::shared_ptr<MessageThreadGate> gateToUse)
     : parameter (parameterToFollow),
-      messageThread (messageThreadToNote)
+      messageThread (messageThreadToNote),
+      gate (std::move (gateToUse))
 {
     parameter.addListener (this);
 }
@@ -10,38 +14,24 @@ BypassState::BypassState (juce::AudioParameterBool& parameterToFollow, KnownMess
 BypassState::~BypassState()
 {
     stopTimer();
-    parameter.removeListener (this);
-
-    if (button != nullptr)
-    {
-        button->removeListener (this);
-        toggleState.removeListener (this);
-    }
+    detachFromParameter();
 }
 
-void BypassState::attachButton (juce::Button& buttonToWatch)
+void BypassState::detachFromParameter()
+{
+    if (std::exchange (listening, false))
+        parameter.removeListener (this);
+}
+
+void BypassState::attachButton (juce::Button& buttonToShowTheParameter)
 {
     jassert (button == nullptr);
-    button = &buttonToWatch;
-
-    toggleState.referTo (button->getToggleStateValue());
-    toggleState.addListener (this);
-    button->addListener (this);
+    button = &buttonToShowTheParameter;
 
     followParameter();
     buttonAttached.store (true, std::memory_order_release);
     startTimer (parameterCheckIntervalMs);
 }
-
-void BypassState::refresh()
-{
-    if (button != nullptr)
-        processing.store (button->getToggleStateValue().toString() == "0", std::memory_order_relaxed);
-}
-
-void BypassState::buttonClicked (juce::Button*)      { refresh(); }
-void BypassState::buttonStateChanged (juce::Button*) { refresh(); }
-void BypassState::valueChanged (juce::Value&)        { refresh(); }
 
 void BypassState::parameterValueChanged (int, float)
 {
@@ -53,18 +43,18 @@ void BypassState::parameterValueChanged (int, float)
 
 void BypassState::timerCallback()
 {
-    messageThread.noteIfMessageThread();
+    gate->runIfOpen ([this]
+    {
+        messageThread.noteIfMessageThread();
 
-    if (parameterMoved.exchange (false, std::memory_order_acq_rel))
-        followParameter();
+        if (parameterMoved.exchange (false, std::memory_order_acq_rel))
+            followParameter();
+    });
 }
 
 void BypassState::followParameter()
 {
-    const bool bypassed = parameter.get();
-
-    if (button->getToggleState() != bypassed)
-        button->setToggleState (bypassed, juce::sendNotificationSync);
-
-    refresh();
+    // A mirror of the parameter, not a click: nothing that listens for clicks
+    // (the editor's attachment) hears of it.
+    button->setToggleState (parameter.get(), juce::dontSendNotification);
 }

@@ -1,8 +1,10 @@
 #include "DeferredLabelUpdates.h"
 
-DeferredLabelUpdates::DeferredLabelUpdates (RefreshFunction refreshToCall, KnownMessageThread& messageThreadToNote)
+DeferredLabelUpdates::DeferredLabelUpdates (RefreshFunction refreshToCall, KnownMessageThread& messageThreadToNote,
+                                            std::shared_ptr<MessageThreadGate> gateToUse)
     : refresh (std::move (refreshToCall)),
-      messageThread (messageThreadToNote)
+      messageThread (messageThreadToNote),
+      gate (std::move (gateToUse))
 {
 }
 
@@ -27,8 +29,11 @@ void DeferredLabelUpdates::startDelivering()
 
 void DeferredLabelUpdates::timerCallback()
 {
-    messageThread.noteIfMessageThread();
+    gate->runIfOpen ([this]
+    {
+        messageThread.noteIfMessageThread();
 
-    if (const auto bits = pendingBits.exchange (0, std::memory_order_acq_rel); bits != 0)
-        refresh (bits);
+        if (const auto bits = pendingBits.exchange (0, std::memory_order_acq_rel); bits != 0)
+            refresh (bits);
+    });
 }

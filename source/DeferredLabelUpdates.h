@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "KnownMessageThread.h"
+#include "MessageThreadGate.h"
 
 // Carries label refreshes from a thread that must not allocate, lock or post a
 // message (a host's audio thread automating a parameter) to the message
@@ -18,8 +20,10 @@ class DeferredLabelUpdates : private juce::Timer
 public:
     using RefreshFunction = std::function<void (std::uint32_t labelBits)>;
 
-    // Notes the message thread in the given record whenever it looks.
-    DeferredLabelUpdates (RefreshFunction refreshToCall, KnownMessageThread& messageThreadToNote);
+    // Notes the message thread in the given record whenever it looks; looks
+    // no more once the gate is closed.
+    DeferredLabelUpdates (RefreshFunction refreshToCall, KnownMessageThread& messageThreadToNote,
+                          std::shared_ptr<MessageThreadGate> gateToUse);
     ~DeferredLabelUpdates() override;
 
     // Any thread; allocates, locks and posts nothing.
@@ -40,6 +44,7 @@ private:
 
     RefreshFunction refresh;
     KnownMessageThread& messageThread;
+    const std::shared_ptr<MessageThreadGate> gate;
     std::atomic<std::uint32_t> pendingBits { 0 };
     std::atomic<std::uint32_t> posts { 0 };
 

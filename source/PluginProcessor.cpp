@@ -6,6 +6,8 @@
 #include "ValueLabelText.h"
 #include "WrappedPluginEditor.h"
 
+#include <vector>
+
 namespace
 {
     template <typename ParameterType>
@@ -39,6 +41,35 @@ namespace
     MeterLevelFields meterLevelFields (RoundMeter& meter)
     {
         return { meter.inputLevel, meter.previousInputLevel, meter.outputLevel, meter.previousOutputLevel };
+    }
+
+    // Releases the given objects in order on the message thread. A timer may
+    // be about to fire there, and a component have a message pending there,
+    // while another thread deletes it: stopping the timer does not wait for a
+    // callback already running. This thread releases them at once when it may
+    // (the message thread, a thread holding its lock, no message manager at
+    // all); otherwise they go there in a posted call. A call that cannot be
+    // posted releases them here at once; one never delivered (the message
+    // loop ends first) releases them with its message.
+    void releaseOnMessageThread (std::vector<std::shared_ptr<void>> owned)
+    {
+        const auto releaseInOrder = [] (std::vector<std::shared_ptr<void>>& objects)
+        {
+            for (auto& object : objects)
+                object.reset();
+        };
+
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+            || juce::MessageManager::existsAndIsLockedByCurrentThread())
+        {
+            releaseInOrder (owned);
+            return;
+        }
+
+        juce::MessageManager::callAsync ([releaseInOrder, owned = std::move (owned)]() mutable
+        {
+            releaseInOrder (owned);
+        });
     }
 }
 
@@ -87,15 +118,14 @@ PluginProcessor::PluginProcessor()
     bypassParameter = findParameter<juce::AudioParameterBool> (valueTreeState, "bypass");
 
     deferredLabelUpdates = std::make_unique<DeferredLabelUpdates> ([this] (std::uint32_t bits) { refreshValueLabels (bits); },
-                                                                   knownMessageThread);
+                                                                   knownMessageThread, messageThreadGate);
 
     for (const auto* id : { "input", "pre-delay", "size", "density", "decay", "mix", "output" })
         valueTreeState.addParameterListener (id, this);
 
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, "Orvandt Tonwerk", "Kestrova");
 
-    // Until the bypass button exists the audio path follows the parameter.
-    bypassState = std::make_unique<BypassState> (*bypassParameter, knownMessageThread);
+    bypassState = std::make_unique<BypassState> (*bypassParameter, knownMessageThread, messageThreadGate);
 
     delayLineBank = DelayLineBank::create();
     reverbEngine = std::make_unique<ReverbEngine> (*delayLineBank);
@@ -118,7 +148,7 @@ PluginProcessor::PluginProcessor()
     if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
         createComponents();
     else
-        componentSetup = std::make_unique<MessageThreadCall> ([this] { createComponents(); });
+        messageThreadGate->post ([this] { createComponents(); });
 }
 
 void PluginProcessor::createComponents()
@@ -162,11 +192,31 @@ void PluginProcessor::createComponents()
     deferredLabelUpdates->startDelivering();
 }
 
+// Hosts may delete the processor on any thread without the message-manager
+// lock, even while the message thread is making its components, and that
+// thread may be waiting for this one: nothing here waits for it to be free.
 PluginProcessor::~PluginProcessor()
 {
-    componentSetup.reset();
-    roundMeter.reset();
-    deferredLabelUpdates.reset();
+    // From here on nothing on the message thread touches this processor; a
+    // call running there now (the making of the components, a label text, a
+    // timer's look) has ended when this returns.
+    messageThreadGate->close();
+    bypassState->detachFromParameter();
+
+    std::vector<std::shared_ptr<void>> messageThreadParts;
+
+    messageThreadParts.emplace_back (std::move (bypassState));
+    messageThreadParts.emplace_back (std::move (deferredLabelUpdates));
+    messageThreadParts.emplace_back (std::move (roundMeter));
+
+    for (auto* label : { &inputLabel, &densityLabel, &preDelayLabel, &sizeLabel, &decayLabel, &mixLabel, &outputLabel })
+        messageThreadParts.emplace_back (std::move (*label));
+
+    messageThreadParts.emplace_back (std::move (bypassButton));
+    messageThreadParts.emplace_back (std::move (bypassImageOff));
+    messageThreadParts.emplace_back (std::move (bypassImageOn));
+
+    releaseOnMessageThread (std::move (messageThreadParts));
 }
 
 const juce::String PluginProcessor::getName() const { return "Kestrova"; }
@@ -310,14 +360,10 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     // showing its parameter's current value.
     const auto setLabelTextAsync = [this] (juce::Label* label, std::uint32_t labelBit, juce::String text)
     {
-        juce::MessageManager::callAsync ([this, safeLabel = juce::Component::SafePointer<juce::Label> (label),
-                                          labelBit, text = std::move (text),
-                                          postsBefore = deferredLabelUpdates->postCount()]
+        messageThreadGate->post ([this, target = label, labelBit, text = std::move (text),
+                                  postsBefore = deferredLabelUpdates->postCount()]
         {
-            // The labels go with the processor: a label still there means the
-            // processor is too.
-            auto* target = safeLabel.getComponent();
-
+            // Runs only while the processor, and with it the label, exists.
             if (target == nullptr)
                 return;
 

@@ -11,7 +11,7 @@
 #include "DelayLineBank.h"
 #include "GlobalData.h"
 #include "KnownMessageThread.h"
-#include "MessageThreadCall.h"
+#include "MessageThreadGate.h"
 #include "PresetManager.h"
 #include "ReverbEngine.h"
 #include "RoundMeter.h"
@@ -82,7 +82,8 @@ public:
     void processReverbBlock (const float* input, float* output);
 
     // Members in declaration order; they are released in reverse order, after
-    // the destructor has released the round meter itself.
+    // the destructor has handed the timers and components below to the
+    // message thread (see the destructor).
     juce::AudioProcessorValueTreeState valueTreeState;
     std::unique_ptr<TextFileStore> guiSettingsStore;
     std::unique_ptr<GlobalData> globalData;
@@ -92,8 +93,7 @@ public:
     // thread asks); the label refreshes and the bypass state keep it noted.
     KnownMessageThread knownMessageThread;
 
-    // Label refreshes asked for off the message thread; the destructor
-    // releases it before the labels it refreshes.
+    // Label refreshes asked for off the message thread.
     std::unique_ptr<DeferredLabelUpdates> deferredLabelUpdates;
 
     juce::AudioParameterFloat* inputParameter = nullptr;
@@ -126,13 +126,15 @@ public:
     std::unique_ptr<juce::DrawableImage> bypassImageOff;
     std::unique_ptr<juce::DrawableImage> bypassImageOn;
 
-    // Audio-thread view of the bypass button; released before the button.
+    // The bypass as the audio path reads it; keeps the button in step.
     std::unique_ptr<BypassState> bypassState;
 
 private:
-    // The making of the components when the processor was made off the
-    // message thread; released first, so it never runs during release.
-    std::unique_ptr<MessageThreadCall> componentSetup;
+    // Every call that reaches this processor on the message thread later (the
+    // making of the components when the processor is made on another thread,
+    // the label texts, the timers) runs through this gate; the destructor
+    // closes it first.
+    const std::shared_ptr<MessageThreadGate> messageThreadGate = MessageThreadGate::create();
 
     // The last instance of the module to go closes every about window.
     AboutWindowTracker::InstanceToken aboutWindowToken;

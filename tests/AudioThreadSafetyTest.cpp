@@ -275,7 +275,7 @@ TEST (AudioThreadSafety, BlockCallbackNeitherAllocatesNorLocks)
     EXPECT_EQ (processor->recomputeFlag.load(), 0);
     EXPECT_EQ (engine.crossfadeCounter, engine.crossfadeLength - 16.0f); // 256 frames: 16 blocks
 
-    setBypassButton (*processor, true);
+    setBypass (*processor, true);
     auto bypassed = noise (2, 512, 7);
     expectQuiet (bypassed, "bypassed");
 }

@@ -101,7 +101,7 @@ TEST_P (EditorSnapshot, TheKnobsFrameFollowsItsParameter)
 TEST_P (EditorSnapshot, TheLampAndTheMeterAreWhereTheLayoutSays)
 {
     const auto running = render();
-    processor->bypassButton->setToggleState (true, juce::sendNotificationSync);
+    processor->bypassParameter->setValueNotifyingHost (1.0f);
     const auto bypassed = render();
 
     const auto lamp = compare (running, bypassed, inWindow ({ 271, 101, 60, 60 }));

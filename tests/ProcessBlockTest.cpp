@@ -118,7 +118,7 @@ TEST (ProcessBlock, BypassGivesTheBufferBackAndTheTailResumesAfterIt)
             process (*p, buffer);
         }
 
-    setBypassButton (*bypassed, true);
+    setBypass (*bypassed, true);
     const float inputLevel = meterInput (*bypassed);
     const float outputLevel = meterOutput (*bypassed);
     const int count = bypassed->reverbEngine->levelSampleCount;
@@ -135,7 +135,7 @@ TEST (ProcessBlock, BypassGivesTheBufferBackAndTheTailResumesAfterIt)
     EXPECT_EQ (meterOutput (*bypassed), outputLevel);
     EXPECT_EQ (bypassed->reverbEngine->levelSampleCount, count);
 
-    setBypassButton (*bypassed, false);
+    setBypass (*bypassed, false);
 
     for (int callback = 0; callback < 20; ++callback)
     {
@@ -243,12 +243,12 @@ TEST (ProcessBlock, EmptyBufferStillRecomputesUnlessBypassed)
     const auto processor = makeProcessor (48000.0);
     auto& engine = *processor->reverbEngine;
 
-    setBypassButton (*processor, true);
+    setBypass (*processor, true);
     auto empty = silence (2, 0);
     process (*processor, empty);
     EXPECT_EQ (processor->recomputeFlag.load(), 1);
 
-    setBypassButton (*processor, false);
+    setBypass (*processor, false);
     process (*processor, empty);
     EXPECT_EQ (processor->recomputeFlag.load(), 0);
     EXPECT_EQ (engine.newTargetsReady, 1);

@@ -82,29 +82,25 @@ TEST (ProcessorBasics, BypassLampsAreSquareImagesWithAlpha)
     EXPECT_LT (std::abs (unlit.getRed() - unlit.getBlue()), 40);
 }
 
-TEST (ProcessorBasics, AudioPathFollowsTheButton)
+// The audio path reads the parameter itself; the button only shows it. A
+// change with its gesture on the message thread (the editor's attachment, a
+// host's own control) shows at once; one from another thread reaches the
+// audio path at once and the button on the message thread's next look.
+TEST (ProcessorBasics, AudioPathReadsTheBypassParameterAndTheButtonShowsIt)
 {
     PluginProcessor processor;
-    auto& button = *processor.bypassButton;
+    auto& parameter = *processor.bypassParameter;
 
-    button.setToggleState (true, juce::sendNotificationSync);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (1.0f);
+    parameter.endChangeGesture();
+    EXPECT_TRUE (processor.bypassButton->getToggleState());
     EXPECT_FALSE (processor.bypassState->isProcessing());
 
-    // A silent change reaches the mirror through the toggle-state value's
-    // listener, on the next turn of the message loop.
-    button.setToggleState (false, juce::dontSendNotification);
-    deliverPostedMessages();
+    setParameterOnAnotherThread (processor, "bypass", 0.0f);
     EXPECT_TRUE (processor.bypassState->isProcessing());
-
-    button.triggerClick();
-    deliverPostedMessages();
-    EXPECT_TRUE (button.getToggleState());
-    EXPECT_FALSE (processor.bypassState->isProcessing());
-
-    // A write straight to the toggle-state value reaches the mirror as well.
-    button.getToggleStateValue() = false;
-    deliverPostedMessages();
-    EXPECT_TRUE (processor.bypassState->isProcessing());
+    deliverDeferredChanges();
+    EXPECT_FALSE (processor.bypassButton->getToggleState());
 }
 
 TEST (ProcessorBasics, HostBypassReachesTheAudioPathWithoutAnEditor)

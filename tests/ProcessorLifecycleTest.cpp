@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "TimeLimit.h"
 
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -157,4 +161,95 @@ TEST (ProcessorLifecycle, MadeOnAWorkerWhileTheMessageThreadWaitsForIt)
     }
 
     deliverPostedMessages();
+}
+
+namespace
+{
+    // One round of a host that makes a processor on a worker, runs a few
+    // blocks and deletes it there without the message-manager lock (as the
+    // framework's Windows plug-in wrappers do), while the message thread runs
+    // its loop: it makes the processor's components, runs its timers and
+    // delivers its label texts. The host's message thread changes a parameter
+    // while the processor is live in the rounds that move parameters, and
+    // keeps its own record of which processor is live.
+    void makeUseAndDeleteOnAWorker (int round, std::chrono::microseconds lifetime, bool moveParameters)
+    {
+        std::mutex hostRecord;
+        PluginProcessor* live = nullptr;
+        std::atomic<bool> deleted { false };
+
+        std::thread worker ([&]
+        {
+            auto processor = std::make_unique<PluginProcessor>();
+            processor->setRateAndBufferSizeDetails (48000.0, 256);
+
+            {
+                const std::lock_guard<std::mutex> lock (hostRecord);
+                live = processor.get();
+            }
+
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 3; ++block)
+            {
+                if (moveParameters)
+                {
+                    setParameter (*processor, "size", (float) ((round + block) % 5) * 0.1f + 0.4f);
+                    setParameter (*processor, "bypass", (float) (block % 2));
+                }
+
+                buffer.clear();
+                buffer.setSample (0, 0, 0.5f);
+                processor->processBlock (buffer, midi);
+            }
+
+            std::this_thread::sleep_for (lifetime);
+
+            {
+                const std::lock_guard<std::mutex> lock (hostRecord);
+                live = nullptr;
+            }
+
+            processor.reset();
+            deleted = true;
+        });
+
+        for (int turn = 0; ! deleted; ++turn)
+        {
+            if (moveParameters)
+            {
+                const std::lock_guard<std::mutex> lock (hostRecord);
+
+                if (live != nullptr)
+                    setParameter (*live, "mix", (float) (turn % 10) * 0.1f);
+            }
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        worker.join();
+    }
+}
+
+// Deleted before its components are made, while the message thread makes
+// them, or after, while its timers run and its label texts are on their way:
+// nothing on the message thread touches the processor once it is gone.
+TEST (ProcessorLifecycle, MadeAndDeletedOnAWorkerWhileTheMessageLoopRuns)
+{
+    using namespace std::chrono_literals;
+    const std::chrono::microseconds lifetimes[] = { 0us, 100us, 300us, 700us, 1500us, 3ms, 8ms, 45ms };
+
+    // Each processor zeroes its delay lines (170 MB): a round takes a good
+    // part of a second on a loaded machine. A round that deadlocks stops the
+    // program.
+    for (int round = 0; round < 200; ++round)
+        finishWithin (std::chrono::seconds (30), "round " + std::to_string (round) + " of making and deleting on a worker", [&]
+        {
+            makeUseAndDeleteOnAWorker (round, lifetimes[round % std::size (lifetimes)], (round / 8) % 2 == 1);
+        });
+
+    // What the processors left to the message thread goes now.
+    deliverDeferredChanges();
 }

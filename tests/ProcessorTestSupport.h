@@ -81,8 +81,9 @@ namespace ProcessorTestSupport
         return true;
     }
 
-    inline void setBypassButton (PluginProcessor& processor, bool on)
+    // Switches bypass through its parameter, as a host or the editor's button does.
+    inline void setBypass (PluginProcessor& processor, bool on)
     {
-        processor.bypassButton->setToggleState (on, juce::sendNotificationSync);
+        processor.bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 }
