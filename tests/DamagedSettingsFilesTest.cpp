@@ -97,8 +97,15 @@ TEST_F (DamagedSettingsFiles, WindowScaleFileIsParsedOnlyAsCheckedText)
 {
     const auto clean = propertiesText ("scaleFactor", "1.5");
     const auto stored = juce::Rectangle<int> (1200, 315);
+    // Without the XML declaration, which the reader would look for past a
+    // byte-order mark left in the text.
+    const auto undeclared = clean.substr (clean.find ("<PROPERTIES>"));
+    const auto nulAndMore = std::string (1, '\0') + "<more/>";
 
     const struct { const char* name; std::string bytes; juce::Rectangle<int> size; } rows[] = {
+        { "a stray 0xa1 byte in a value", propertiesText ("scaleFactor", "1.5\xa1"), designSize },
+        { "a NUL and more bytes after a clean file", clean + nulAndMore, designSize },
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf" + undeclared, stored },
         { "UTF-16, little-endian, with its byte-order mark", utf16Bytes (clean, false), stored },
         { "UTF-16, big-endian, with its byte-order mark", utf16Bytes (clean, true), stored },
         { "UTF-16 with a NUL and more after a clean file", utf16Bytes (clean, false) + std::string (2, '\0') + utf16Bytes ("<more/>", false).substr (2), designSize },
