@@ -46,10 +46,13 @@ namespace
             removeAll (windowScaleFile());
             removeAll (WindowScaleProperties::getUserFile (WrappedPluginEditor::windowScaleFileOptions()));
             removeAll (StandaloneSettingsFile::file());
+            removeAll (StandaloneSettingsFile::damagedFile());
         }
 
         PluginProcessor processor;
     };
+
+    const juce::Rectangle<int> designSize { 800, 210 };
 }
 
 // The framework's reader on its own, as every properties file, preset file and
@@ -83,8 +86,99 @@ TEST_F (DamagedSettingsFiles, WindowScaleFileWithTheLoopingInputOpensTheEditorAt
                               clean.substr (0, clean.find ("</PROPERTIES>")) + "<VALUE name=\"" + loopingName + "\" val=\"2\"/></PROPERTIES>\n" })
     {
         ASSERT_TRUE (writeBytes (windowScaleFile(), text));
-        EXPECT_EQ (openEditor (processor), juce::Rectangle<int> (800, 210));
+        EXPECT_EQ (openEditor (processor), designSize);
     }
+}
+
+// The text check before the window-scale file is parsed: text the framework's
+// reader reads as it should opens the editor at the stored size, anything
+// else at the design size.
+TEST_F (DamagedSettingsFiles, WindowScaleFileIsParsedOnlyAsCheckedText)
+{
+    const auto clean = propertiesText ("scaleFactor", "1.5");
+    const auto stored = juce::Rectangle<int> (1200, 315);
+    // Without the XML declaration, which the reader would look for past a
+    // byte-order mark left in the text.
+    const auto undeclared = clean.substr (clean.find ("<PROPERTIES>"));
+    const auto nulAndMore = std::string (1, '\0') + "<more/>";
+
+    const struct { const char* name; std::string bytes; juce::Rectangle<int> size; } rows[] = {
+        { "a stray 0xa1 byte in a value", propertiesText ("scaleFactor", "1.5\xa1"), designSize },
+        { "a NUL and more bytes after a clean file", clean + nulAndMore, designSize },
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf" + undeclared, stored },
+        { "UTF-16, little-endian, with its byte-order mark", utf16Bytes (clean, false), stored },
+        { "UTF-16, big-endian, with its byte-order mark", utf16Bytes (clean, true), stored },
+        { "UTF-16 with a NUL and more after a clean file", utf16Bytes (clean, false) + std::string (2, '\0') + utf16Bytes ("<more/>", false).substr (2), designSize },
+        { "UTF-16 ending in half a character", utf16Bytes (clean, false) + "\n", designSize },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (writeBytes (windowScaleFile(), row.bytes));
+        EXPECT_EQ (openEditor (processor), row.size);
+    }
+}
+
+// A text editor may save the shell's file again as UTF-16 with a byte-order
+// mark; the shell's own reader reads it, so the audio device, the state and
+// the window's place stay.
+TEST_F (DamagedSettingsFiles, StandaloneSettingsSavedAsUtf16KeepTheirDevice)
+{
+    const auto file = StandaloneSettingsFile::file();
+    const auto deviceName = juce::String (juce::CharPointer_UTF8 ("Lautsprecher (B\xc3\xbcro) & Kopfh\xc3\xb6rer"));
+    ASSERT_TRUE (saveStandaloneSettingsAsTheShellDoes (deviceName));
+    const auto utf8 = readBytes (file);
+
+    for (const auto bigEndian : { false, true })
+    {
+        SCOPED_TRACE (bigEndian ? "big-endian" : "little-endian");
+        const auto bytes = utf16Bytes (utf8, bigEndian);
+        ASSERT_TRUE (writeBytes (file, bytes));
+
+        const auto settings = loadStandaloneSettings();
+        EXPECT_EQ (outputDeviceName (settings), deviceName);
+        EXPECT_EQ (settings["windowX"], "120");
+        EXPECT_EQ (readBytes (file), bytes);
+        EXPECT_FALSE (StandaloneSettingsFile::damagedFile().exists());
+    }
+}
+
+// A refused file is never removed: it is put aside with its bytes, and the
+// shell starts from its defaults. The next one put aside replaces it.
+TEST_F (DamagedSettingsFiles, RefusedStandaloneSettingsAreKeptUnderANewName)
+{
+    const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
+    const auto file = StandaloneSettingsFile::file();
+    const auto damagedFile = StandaloneSettingsFile::damagedFile();
+    EXPECT_EQ (damagedFile.getFullPathName(), file.getFullPathName() + ".damaged");
+
+    for (const auto& bytes : { propertiesText ("shouldMuteInput", loopingName),
+                               propertiesText ("shouldMuteInput", "0") + std::string (1, '\0') + "<more/>" })
+    {
+        ASSERT_TRUE (writeBytes (file, bytes));
+        EXPECT_EQ (loadStandaloneSettings().size(), 0);
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (readBytes (damagedFile), bytes);
+    }
+}
+
+// When the file cannot be put aside (a folder holds the other name) it stays
+// where it is with its bytes, nothing under the other name is touched, and
+// the shell's reader still ends on it.
+TEST_F (DamagedSettingsFiles, RefusedStandaloneSettingsThatCannotBeSetAsideStay)
+{
+    const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
+    const auto file = StandaloneSettingsFile::file();
+    const auto keptBefore = StandaloneSettingsFile::damagedFile().getChildFile ("kept");
+    ASSERT_TRUE (writeBytes (keptBefore, "kept"));
+
+    const auto bytes = propertiesText ("shouldMuteInput", loopingName);
+    ASSERT_TRUE (writeBytes (file, bytes));
+    loadStandaloneSettings();
+
+    EXPECT_EQ (readBytes (file), bytes);
+    EXPECT_EQ (readBytes (keptBefore), "kept");
 }
 
 TEST_F (DamagedSettingsFiles, StandaloneSettingsWithTheLoopingInputLoadAsDefaults)
@@ -109,7 +203,7 @@ TEST_F (DamagedSettingsFiles, FilesOverTheSizeLimitAreNotRead)
     ASSERT_TRUE (writeBytes (windowScaleFile(), propertiesTextOfSize ("scaleFactor", "1.5", limit)));
     EXPECT_EQ (openEditor (processor), juce::Rectangle<int> (1200, 315));
     ASSERT_TRUE (writeBytes (windowScaleFile(), propertiesTextOfSize ("scaleFactor", "1.5", limit + 1)));
-    EXPECT_EQ (openEditor (processor), juce::Rectangle<int> (800, 210));
+    EXPECT_EQ (openEditor (processor), designSize);
 
     const auto shellFile = StandaloneSettingsFile::file();
     ASSERT_TRUE (writeBytes (shellFile, propertiesTextOfSize ("shouldMuteInput", "0", limit)));
@@ -124,7 +218,7 @@ TEST_F (DamagedSettingsFiles, APipeInTheFilesPlaceBlocksNothing)
 {
     ASSERT_TRUE (windowScaleFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_EQ (::mkfifo (windowScaleFile().getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (openEditor (processor), juce::Rectangle<int> (800, 210));
+    EXPECT_EQ (openEditor (processor), designSize);
 
     const auto shellFile = StandaloneSettingsFile::file();
     ASSERT_TRUE (shellFile.getParentDirectory().createDirectory().wasOk());

@@ -211,43 +211,37 @@ TEST (MutatedInput, DamagedWindowScaleFilesOpenTheEditor)
 
 // The standalone shell reads its settings file when the program starts: a
 // damaged one loads promptly, and is either left as it was or, when refused,
-// removed so that the shell starts from its defaults.
+// put aside with its bytes so that the shell starts from its defaults. The
+// same for the file saved again as UTF-16, whose text is checked once
+// converted.
 TEST (MutatedInput, DamagedStandaloneSettingsFilesLoad)
 {
     using namespace SettingsFileTestSupport;
     const auto file = StandaloneSettingsFile::file();
+    const auto damagedFile = StandaloneSettingsFile::damagedFile();
     removeAll (file);
     {
-        // The shell's settings as it writes them.
-        {
-            juce::ApplicationProperties shell;
-            shell.setStorageParameters (StandaloneSettingsFile::options());
-            auto* settings = shell.getUserSettings();
-            juce::XmlElement audioSetup ("DEVICESETUP");
-            audioSetup.setAttribute ("deviceType", "ALSA");
-            audioSetup.setAttribute ("audioOutputDeviceName", "Speakers & Phones");
-            audioSetup.setAttribute ("audioDeviceRate", 48000.0);
-            settings->setValue ("audioSetup", &audioSetup);
-            settings->setValue ("shouldMuteInput", true);
-            settings->setValue ("filterState", "VC2!PQAAADxzdGF0ZT48L3N0YXRlPg==");
-            settings->setValue ("windowX", 120);
-            settings->setValue ("windowY", 80);
-            ASSERT_TRUE (settings->save());
-        }
-        const auto original = readBytes (file);
-        ASSERT_FALSE (original.empty());
+        ASSERT_TRUE (saveStandaloneSettingsAsTheShellDoes ("Speakers & Phones"));
+        const auto utf8 = readBytes (file);
+        ASSERT_FALSE (utf8.empty());
 
         const FrameworkAssertions::Tolerate damagedNames (xmlNameCheck);
         juce::Random random (5005);
-        for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
+
+        for (const auto& original : { utf8, utf16Bytes (utf8, false) })
         {
-            const auto damaged = mutate (original, random);
-            ASSERT_TRUE (writeBytes (file, damaged));
-            loadStandaloneSettings();
-            ASSERT_TRUE (! file.exists() || readBytes (file) == damaged) << "mutation " << mutation;
+            for (int mutation = 0; mutation < mutationsPerInput; ++mutation)
+            {
+                const auto damaged = mutate (original, random);
+                ASSERT_TRUE (writeBytes (file, damaged));
+                removeAll (damagedFile);
+                loadStandaloneSettings();
+                ASSERT_EQ (readBytes (file.exists() ? file : damagedFile), damaged) << "mutation " << mutation;
+            }
         }
     }
     removeAll (file);
+    removeAll (damagedFile);
 }
 
 // Text that is not valid UTF-8 with an entity inside a quoted value sent the

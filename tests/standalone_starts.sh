@@ -19,6 +19,16 @@ gate="$HOME/.config/Orvandt Tonwerk/Kestrova"
 mkdir -p "$gate"
 printf '%d:::%d' "$(( 10#$(date +%j) - 1 ))" "$(( $(date +%Y) - 1900 ))" > "$gate/UpdateSettings.ini"
 
+# A settings file the shell must not read (its text is not UTF-8), where the
+# shell looks for it on Linux and (below the roaming folder) on Windows: the
+# program puts it aside, bytes and all, before its shell starts. Only a program
+# run directly leaves it where this script can look.
+settings="$HOME/.config/Kestrova.settings"
+mkdir -p "$HOME/.config/Kestrova"
+printf '<PROPERTIES><VALUE name="shouldMuteInput" val="\xf1\x19&\xbb"/></PROPERTIES>\n' > "$settings"
+cp "$settings" "$HOME/.config/Kestrova/Kestrova.settings"
+cp "$settings" "$HOME/refused.settings"
+
 # A runner (Wine) copies these into the roaming application-data folder of
 # the Windows user it makes.
 export KESTROVA_ROAMING_FILES="$HOME/.config"
@@ -40,6 +50,11 @@ sleep 4
 if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
     wait "$pid" 2>/dev/null
+    if [ $# -eq 1 ] && ! cmp -s "$HOME/refused.settings" "$settings.damaged"; then
+        echo "the refused settings file was not put aside with its bytes"
+        echo "0 passed, 1 failed"
+        exit 1
+    fi
     echo "1 passed, 0 failed"
     exit 0
 fi

@@ -8,7 +8,7 @@
 //
 // The file is read once, when the object is made, through SettingsFileText,
 // and the text parsed is exactly the one checked there: a file that check
-// refuses (too large, not a regular file, not UTF-8 text) and one that is not
+// refuses (too large, not a regular file, not text) and one that is not
 // such a document both read as an empty one. Changes are saved as the
 // options say, as the framework's properties file does: after the options'
 // delay (at once when it is 0, never by itself when it is negative), and when

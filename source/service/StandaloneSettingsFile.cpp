@@ -1,5 +1,6 @@
 #include "StandaloneSettingsFile.h"
 
+#include "ReplacingRename.h"
 #include "SettingsFileText.h"
 
 juce::PropertiesFile::Options StandaloneSettingsFile::options()
@@ -21,7 +22,13 @@ juce::File StandaloneSettingsFile::file()
     return options().getDefaultFile();
 }
 
-bool StandaloneSettingsFile::removeIfRefused()
+juce::File StandaloneSettingsFile::damagedFile()
+{
+    const auto settingsFile = file();
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged");
+}
+
+bool StandaloneSettingsFile::setAsideIfRefused()
 {
     const auto settingsFile = file();
     juce::String text;
@@ -30,5 +37,5 @@ bool StandaloneSettingsFile::removeIfRefused()
         || settingsFile.isDirectory())
         return false;
 
-    return settingsFile.deleteFile();
+    return ReplacingRename::rename (settingsFile, damagedFile());
 }

@@ -15,10 +15,18 @@ public:
     // Where the shell keeps the file.
     static juce::File file();
 
+    // Where a refused file is put aside: beside the file, its name followed
+    // by ".damaged".
+    static juce::File damagedFile();
+
     // Run before the shell starts: a file that SettingsFileText refuses (too
-    // large, not a regular file, not UTF-8 text) is removed, so the shell
-    // starts from its defaults instead of reading it, and writes a new one
-    // when it quits. A folder in the file's place, which the shell reads as
-    // empty, is left alone. True when the file was removed.
-    static bool removeIfRefused();
+    // large, not a regular file, not text) is renamed to damagedFile(),
+    // replacing one put aside before, so the shell starts from its defaults
+    // and writes a new file when it quits while the user keeps the old one.
+    // A folder in the file's place, which the shell reads as empty, is left
+    // alone. Nothing is ever removed: when the rename fails (a folder without
+    // write access, a folder under the new name) the file stays where it is
+    // and the shell reads it as it would without this check. True when the
+    // file was put aside.
+    static bool setAsideIfRefused();
 };
