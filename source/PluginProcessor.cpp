@@ -209,12 +209,13 @@ PluginProcessor::~PluginProcessor()
     messageThreadParts.emplace_back (std::move (deferredLabelUpdates));
     messageThreadParts.emplace_back (std::move (roundMeter));
 
-    for (auto* label : { &inputLabel, &densityLabel, &preDelayLabel, &sizeLabel, &decayLabel, &mixLabel, &outputLabel })
-        messageThreadParts.emplace_back (std::move (*label));
-
-    messageThreadParts.emplace_back (std::move (bypassButton));
-    messageThreadParts.emplace_back (std::move (bypassImageOff));
     messageThreadParts.emplace_back (std::move (bypassImageOn));
+    messageThreadParts.emplace_back (std::move (bypassImageOff));
+    messageThreadParts.emplace_back (std::move (bypassButton));
+
+    // The labels go last created first.
+    for (auto* label : { &outputLabel, &mixLabel, &decayLabel, &sizeLabel, &preDelayLabel, &densityLabel, &inputLabel })
+        messageThreadParts.emplace_back (std::move (*label));
 
     releaseOnMessageThread (std::move (messageThreadParts));
 }

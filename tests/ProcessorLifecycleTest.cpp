@@ -243,8 +243,16 @@ TEST (ProcessorLifecycle, MadeAndDeletedOnAWorkerWhileTheMessageLoopRuns)
 
     // Each processor zeroes its delay lines (170 MB): a round takes a good
     // part of a second on a loaded machine. A round that deadlocks stops the
-    // program.
-    for (int round = 0; round < 200; ++round)
+    // program. Under Wine a round takes about four times as long: the
+    // Windows run makes fewer rounds, still every lifetime with and without
+    // moving parameters three times over.
+   #if JUCE_WINDOWS
+    constexpr int rounds = 48;
+   #else
+    constexpr int rounds = 200;
+   #endif
+
+    for (int round = 0; round < rounds; ++round)
         finishWithin (std::chrono::seconds (30), "round " + std::to_string (round) + " of making and deleting on a worker", [&]
         {
             makeUseAndDeleteOnAWorker (round, lifetimes[round % std::size (lifetimes)], (round / 8) % 2 == 1);
