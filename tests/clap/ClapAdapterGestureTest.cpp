@@ -334,6 +334,10 @@ TEST_F (ClapAdapterWithEditor, ParameterEventsInProcessMoveTheEditorWithoutAlloc
 // process call as one gesture each: its begin, the values, its end.
 TEST_F (ClapAdapterWithEditor, DragAndClickInTheEditorReachTheHostAsOneGestureEach)
 {
+    // At the design size, whatever scale an earlier test left stored: a
+    // window larger than the screen gets no mouse events where it lies off
+    // the screen on every system.
+    ASSERT_TRUE (gui->setSize (plugin, 800, 210));
     window->addToDesktop (0);
     window->setVisible (true);
     ASSERT_NE (window->getPeer(), nullptr);
