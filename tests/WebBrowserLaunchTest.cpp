@@ -198,7 +198,16 @@ TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortC
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     ASSERT_EQ (processName (launcher), "sleep");
 
-    EXPECT_EQ (numberedEntries ("/proc/" + juce::String (launcher) + "/fd"), (std::set<int> { 0, 1, 2 }));
+    // Just after its exec the program's loader and its start-up still open
+    // and close files of their own (libraries, locale data) for a moment:
+    // what it inherited is what stays open.
+    const auto descriptors = [&] { return numberedEntries ("/proc/" + juce::String (launcher) + "/fd"); };
+    const std::set<int> standardOnly { 0, 1, 2 };
+
+    for (int i = 0; i < 100 && descriptors() != standardOnly; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    EXPECT_EQ (descriptors(), standardOnly);
 
     ::close (listener);
     const int rebound = makeSocket();
