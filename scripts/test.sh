@@ -16,17 +16,30 @@ run_tests() {
     "${run[@]}"
 }
 
+# A failing run's output is long: its findings are listed again at the end.
+summarise_failures() {
+    local log="$1/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    echo "== findings in $1 =="
+    grep -a -n -E -A6 '^\[  FAILED  \] [A-Za-z]|: Failure$|Sanitizer|runtime error|JUCE Assertion|Leaked objects|Test Failed|Timeout' "$log" | head -n 120 || true
+}
+
 status=0
+failed_dirs=()
 
 scripts/build.sh
-run_tests "${KESTROVA_BUILD_DIR:-build}" || status=1
+run_tests "${KESTROVA_BUILD_DIR:-build}" || { status=1; failed_dirs+=("${KESTROVA_BUILD_DIR:-build}"); }
 
 scripts/build-sanitized.sh
-run_tests "${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}" || status=1
+run_tests "${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}" || { status=1; failed_dirs+=("${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}"); }
 
 if [ "${KESTROVA_WINDOWS:-1}" != 0 ]; then
     scripts/build-windows.sh
-    scripts/test-windows.sh || status=1
+    scripts/test-windows.sh || { status=1; failed_dirs+=("${KESTROVA_WINDOWS_BUILD_DIR:-build-windows}"); }
 fi
+
+for dir in "${failed_dirs[@]}"; do
+    summarise_failures "$dir"
+done
 
 exit $status

@@ -13,7 +13,9 @@
  #include <unistd.h>
 
  #if JUCE_LINUX
+  #include <algorithm>
   #include <cerrno>
+  #include <iterator>
   #include <cstring>
 
   #include <arpa/inet.h>
@@ -107,6 +109,28 @@ protected:
         return numbers;
     }
 
+    // What a process's descriptor refers to: a path, or "socket:[inode]" and the like.
+    static std::string descriptorTarget (pid_t process, int descriptor)
+    {
+        const auto link = "/proc/" + std::to_string (process) + "/fd/" + std::to_string (descriptor);
+        char target[4096];
+        const auto length = ::readlink (link.c_str(), target, sizeof (target));
+        return length > 0 ? std::string (target, (size_t) length) : std::string();
+    }
+
+    // What the process's descriptors from the given number up refer to.
+    static std::set<std::string> descriptorTargets (pid_t process, int from)
+    {
+        std::set<std::string> targets;
+
+        for (const int descriptor : numberedEntries ("/proc/" + juce::String (process) + "/fd"))
+            if (descriptor >= from)
+                if (auto target = descriptorTarget (process, descriptor); ! target.empty())
+                    targets.insert (std::move (target));
+
+        return targets;
+    }
+
     // The processes whose parent is this one, finished ones not yet reaped
     // included.
     static std::set<int> childProcesses()
@@ -188,6 +212,10 @@ TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortC
     const int projectFile = ::open (project.getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_GE (projectFile, 0);
 
+    const auto ourTargets = descriptorTargets (::getpid(), 3);
+    ASSERT_EQ (ourTargets.count (descriptorTarget (::getpid(), listener)), 1u);
+    ASSERT_EQ (ourTargets.count (project.getFullPathName().toStdString()), 1u);
+
     WebBrowser::open (juce::URL ("https://www.orvandt.example/kestrova/"));
     ASSERT_FALSE (waitForArguments().isEmpty());
     ::close (projectFile);
@@ -198,16 +226,15 @@ TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortC
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     ASSERT_EQ (processName (launcher), "sleep");
 
-    // Just after its exec the program's loader and its start-up still open
-    // and close files of their own (libraries, locale data) for a moment:
-    // what it inherited is what stays open.
-    const auto descriptors = [&] { return numberedEntries ("/proc/" + juce::String (launcher) + "/fd"); };
-    const std::set<int> standardOnly { 0, 1, 2 };
-
-    for (int i = 0; i < 100 && descriptors() != standardOnly; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-    EXPECT_EQ (descriptors(), standardOnly);
+    // What the lingering program holds of this process's descriptors: those
+    // it has open itself (its loader and start-up open and close files of
+    // their own for a moment after the exec) are told apart by what they
+    // refer to.
+    std::set<std::string> inherited;
+    const auto launcherTargets = descriptorTargets (launcher, 3);
+    std::set_intersection (launcherTargets.begin(), launcherTargets.end(), ourTargets.begin(), ourTargets.end(),
+                           std::inserter (inherited, inherited.begin()));
+    EXPECT_EQ (inherited, std::set<std::string>());
 
     ::close (listener);
     const int rebound = makeSocket();
