@@ -102,6 +102,11 @@ PluginProcessor::PluginProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "state", createParameterLayout())
 {
+    // Before anything else: the framework's timer for the state tree would
+    // otherwise run on the message thread while this constructor works on
+    // another thread, and after a host deleted the processor there.
+    stateTreeFlush = std::make_unique<StateTreeFlush> (valueTreeState, messageThreadGate);
+
     settings = std::make_unique<Settings>();
     globalData = std::make_unique<GlobalData> (settings.get());
 
@@ -205,6 +210,7 @@ PluginProcessor::~PluginProcessor()
 
     std::vector<std::shared_ptr<void>> messageThreadParts;
 
+    messageThreadParts.emplace_back (std::move (stateTreeFlush));
     messageThreadParts.emplace_back (std::move (bypassState));
     messageThreadParts.emplace_back (std::move (deferredLabelUpdates));
     messageThreadParts.emplace_back (std::move (roundMeter));

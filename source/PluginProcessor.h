@@ -16,6 +16,7 @@
 #include "ReverbEngine.h"
 #include "RoundMeter.h"
 #include "Settings.h"
+#include "StateTreeFlush.h"
 #include "TextFileStore.h"
 
 // The effect object that every deliverable's wrapper creates. Its members are
@@ -85,6 +86,10 @@ public:
     // the destructor has handed the timers and components below to the
     // message thread (see the destructor).
     juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Writes the parameters' values into the state tree, through the gate.
+    std::unique_ptr<StateTreeFlush> stateTreeFlush;
+
     std::unique_ptr<TextFileStore> guiSettingsStore;
     std::unique_ptr<GlobalData> globalData;
     std::unique_ptr<Service::PresetManager> presetManager;

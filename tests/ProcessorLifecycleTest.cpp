@@ -261,3 +261,71 @@ TEST (ProcessorLifecycle, MadeAndDeletedOnAWorkerWhileTheMessageLoopRuns)
     // What the processors left to the message thread goes now.
     deliverDeferredChanges();
 }
+
+namespace
+{
+    // Listens to the state tree through a handle of its own. The first time the
+    // message thread writes a parameter's value into the tree, it lets a worker
+    // delete the processor and waits a while inside that write for the
+    // deletion to end, noting whether it did.
+    class DeletionDuringATreeWrite final : public juce::ValueTree::Listener
+    {
+    public:
+        std::atomic<bool> writing { false };
+        std::atomic<bool> deleted { false };
+        bool deletedDuringTheWrite = false;
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
+        {
+            if (writing || ! tree.hasType ("PARAM") || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                return;
+
+            writing = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
+
+            while (! deleted && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            deletedDuringTheWrite = deleted;
+        }
+    };
+}
+
+// The framework writes parameter values into the state tree from the message
+// thread. A host deleting the processor on a worker meanwhile (without the
+// message-manager lock) must find that write ended before the processor goes.
+TEST (ProcessorLifecycle, DeletedOnAWorkerWhileTheMessageThreadWritesTheStateTree)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto& plugin = dynamic_cast<PluginProcessor&> (*processor);
+
+    DeletionDuringATreeWrite listener;
+    juce::ValueTree watched = plugin.valueTreeState.state;
+    watched.addListener (&listener);
+
+    deliverPostedMessages();
+    setParameter (plugin, "mix", 0.3f);
+
+    std::thread worker ([&]
+    {
+        while (! listener.writing)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        processor.reset();
+        listener.deleted = true;
+    });
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (! listener.deleted && std::chrono::steady_clock::now() < giveUp)
+        runMessageLoopFor (10);
+
+    // A write that never came leaves the worker waiting: it is let go here.
+    const bool wrote = listener.writing.exchange (true);
+    worker.join();
+    watched.removeListener (&listener);
+
+    EXPECT_TRUE (wrote) << "no parameter value reached the state tree within 10 s";
+    EXPECT_FALSE (listener.deletedDuringTheWrite) << "the processor was deleted while the message thread wrote its state tree";
+    deliverPostedMessages();
+}
