@@ -24,22 +24,24 @@ summarise_failures() {
     grep -a -n -E -A6 '^\[  FAILED  \] [A-Za-z]|: Failure$|Sanitizer|runtime error|JUCE Assertion|Leaked objects|Test Failed|Timeout' "$log" | head -n 120 || true
 }
 
-status=0
+release_dir=${KESTROVA_BUILD_DIR:-build}
+sanitize_dir=${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}
+windows_dir=${KESTROVA_WINDOWS_BUILD_DIR:-build-windows}
 failed_dirs=()
 
 scripts/build.sh
-run_tests "${KESTROVA_BUILD_DIR:-build}" || { status=1; failed_dirs+=("${KESTROVA_BUILD_DIR:-build}"); }
+run_tests "$release_dir" || failed_dirs+=("$release_dir")
 
 scripts/build-sanitized.sh
-run_tests "${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}" || { status=1; failed_dirs+=("${KESTROVA_SANITIZE_BUILD_DIR:-build-sanitize}"); }
+run_tests "$sanitize_dir" || failed_dirs+=("$sanitize_dir")
 
 if [ "${KESTROVA_WINDOWS:-1}" != 0 ]; then
     scripts/build-windows.sh
-    scripts/test-windows.sh || { status=1; failed_dirs+=("${KESTROVA_WINDOWS_BUILD_DIR:-build-windows}"); }
+    scripts/test-windows.sh || failed_dirs+=("$windows_dir")
 fi
 
 for dir in "${failed_dirs[@]}"; do
     summarise_failures "$dir"
 done
 
-exit $status
+[ ${#failed_dirs[@]} -eq 0 ]
