@@ -64,14 +64,29 @@ function(kestrova_patch_juce_module module)
         file(WRITE "${stamp_file}" "${stamp}")
     endif()
 
-    # The module's translation units come from the copy...
-    get_target_property(sources ${module} INTERFACE_SOURCES)
-    set(patched_sources "")
-    foreach(source IN LISTS sources)
-        string(REPLACE "${original}/" "${copy}/" source "${source}")
-        list(APPEND patched_sources "${source}")
+    # The module's translation units come from the copy. The plug-in client
+    # module hands its sources to a target for each plug-in format instead.
+    set(source_targets ${module})
+    if(module STREQUAL "juce_audio_plugin_client")
+        foreach(kind Standalone Unity VST VST3 LV2 AAX AU AUv3 utils)
+            if(TARGET ${module}_${kind})
+                list(APPEND source_targets ${module}_${kind})
+            endif()
+        endforeach()
+    endif()
+
+    foreach(source_target IN LISTS source_targets)
+        get_target_property(sources ${source_target} INTERFACE_SOURCES)
+        if(NOT sources)
+            continue()
+        endif()
+        set(patched_sources "")
+        foreach(source IN LISTS sources)
+            string(REPLACE "${original}/" "${copy}/" source "${source}")
+            list(APPEND patched_sources "${source}")
+        endforeach()
+        set_property(TARGET ${source_target} PROPERTY INTERFACE_SOURCES "${patched_sources}")
     endforeach()
-    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${patched_sources}")
 
     # ...and so do its headers, ahead of the installed modules folder, for every
     # target of the calling directory and below, including those that reach the

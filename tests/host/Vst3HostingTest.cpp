@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "LoadedModule.h"
@@ -61,6 +63,20 @@ namespace
         layout.outputBuses.add (out);
         return layout;
     }
+
+   #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+    // Any address inside the loaded VST3 binary.
+    const void* vst3ModuleAddress()
+    {
+        void* handle = ::dlopen (KESTROVA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr)
+            return nullptr;
+
+        const void* entry = ::dlsym (handle, "GetPluginFactory");
+        ::dlclose (handle);
+        return entry;
+    }
+   #endif
 }
 
 TEST_F (Vst3Hosting, DescribesTheEffect)
@@ -114,6 +130,132 @@ TEST_F (Vst3Hosting, ProcessesABlockAndRoundTripsItsState)
     instance->getStateInformation (state);
     EXPECT_GT (state.getSize(), 8u);
     instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+namespace
+{
+    // Processes the buffer as consecutive blocks of at most pieceSize frames
+    // (one empty block for an empty buffer).
+    void processInPieces (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int pieceSize)
+    {
+        juce::MidiBuffer midi;
+        int start = 0;
+
+        do
+        {
+            const int length = std::min (pieceSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            plugin.processBlock (piece, midi);
+            start += length;
+        }
+        while (start < buffer.getNumSamples());
+    }
+
+    // Where two buffers of the same shape first differ, or an empty text.
+    std::string firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (channel, i) != b.getSample (channel, i))
+                    return "channel " + std::to_string (channel) + ", frame " + std::to_string (i) + ": "
+                           + std::to_string (a.getSample (channel, i)) + " against " + std::to_string (b.getSample (channel, i));
+
+        return {};
+    }
+}
+
+// Some hosts send blocks longer than the largest they prepared the effect for.
+// The effect takes such a block in pieces of the prepared size: what it returns
+// equals the same input given to a second instance in blocks of those sizes, a
+// parameter change sent with the long block takes effect in it, nothing is
+// allocated, and normal blocks go on as before. (A host's heap corrupted by a
+// block written past the effect's buffers shows as a crash, or, in the
+// sanitizer build, a finding.)
+TEST_F (Vst3Hosting, BlocksLongerThanPreparedAreProcessedInPiecesOfThePreparedSize)
+{
+    constexpr int prepared = 256;
+    juce::String error;
+    const auto reference = format.createInstanceFromDescription (description, 48000.0, prepared, error);
+    ASSERT_NE (reference, nullptr) << error;
+
+    instance->prepareToPlay (48000.0, prepared);
+    reference->prepareToPlay (48000.0, prepared);
+
+   #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+    ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
+   #endif
+
+    struct Step
+    {
+        int frames;
+        const char* parameterId; // changed together with the block, or nullptr
+        float value;
+    };
+
+    // The sizes, an empty call and a normal block after them; then changes of
+    // the room and of bypass sent with long blocks.
+    const Step steps[] { { 257, nullptr, 0.0f },   { 512, nullptr, 0.0f }, { 2048, nullptr, 0.0f },
+                         { 0, nullptr, 0.0f },     { 8192, nullptr, 0.0f }, { prepared, nullptr, 0.0f },
+                         { 4000, "Size", 0.1f },   { 1000, "Bypass", 1.0f }, { 700, "Bypass", 0.0f },
+                         { prepared, nullptr, 0.0f } };
+
+    const auto parameterNamed = [] (juce::AudioPluginInstance& plugin, const char* name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
+    };
+
+    juce::Random random (11);
+    juce::MidiBuffer midi;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (std::to_string (step.frames) + " frames" + (step.parameterId != nullptr ? std::string (", ") + step.parameterId : ""));
+
+        juce::AudioBuffer<float> input (2, step.frames);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < step.frames; ++i)
+                input.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        juce::AudioBuffer<float> whole (input), inPieces (input);
+
+        if (step.parameterId != nullptr)
+        {
+            for (auto* plugin : { instance.get(), reference.get() })
+            {
+                auto* parameter = parameterNamed (*plugin, step.parameterId);
+                ASSERT_NE (parameter, nullptr);
+                parameter->setValueNotifyingHost (step.value);
+            }
+        }
+
+       #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
+        const auto counts = AllocationCounter::count ([&] { instance->processBlock (whole, midi); });
+        EXPECT_EQ (counts.pluginAllocations, 0);
+        EXPECT_EQ (counts.pluginReleases, 0);
+        EXPECT_EQ (counts.pluginCHeapCalls, 0);
+       #else
+        instance->processBlock (whole, midi);
+       #endif
+
+        processInPieces (*reference, inPieces, prepared);
+
+        EXPECT_EQ (firstDifference (whole, inPieces), "");
+
+        if (step.parameterId != nullptr && juce::String (step.parameterId) == "Bypass")
+        {
+            if (step.value > 0.5f)
+                EXPECT_EQ (firstDifference (whole, input), "") << "bypass sent with the block did not pass it through";
+            else
+                EXPECT_NE (firstDifference (whole, input), "") << "bypass switched off with the block left it passed through";
+        }
+    }
+
+    reference->releaseResources();
+    instance->releaseResources();
 }
 
 // A host opens the effect's window, puts it on the screen, resizes it and
@@ -190,21 +332,6 @@ TEST_F (Vst3Hosting, EditorOpensResizesAndClosesWhileAudioRuns)
 }
 
 #if KESTROVA_COUNTS_PLUGIN_ALLOCATIONS
-namespace
-{
-    // Any address inside the loaded VST3 binary.
-    const void* vst3ModuleAddress()
-    {
-        void* handle = ::dlopen (KESTROVA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
-        if (handle == nullptr)
-            return nullptr;
-
-        const void* entry = ::dlsym (handle, "GetPluginFactory");
-        ::dlclose (handle);
-        return entry;
-    }
-}
-
 TEST_F (Vst3Hosting, AllocationCounterSeesThePluginsOwnAllocations)
 {
     ASSERT_TRUE (AllocationCounter::watchModuleHolding (vst3ModuleAddress()));
