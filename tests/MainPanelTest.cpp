@@ -6,6 +6,7 @@
 #include "PluginEditor.h"
 #include "TestHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -296,6 +297,59 @@ TEST_F (MainPanel, DragOfAKnobAndClickOnBypassReachTheHostAsOneGestureEach)
     EXPECT_TRUE (processor->bypassButton->getToggleState());
     record.expectOneGestureOn (parameterIndex (*processor, "bypass"));
     EXPECT_EQ (record.events.size(), 3u);
+
+    processor->removeListener (&record);
+    panel->removeFromDesktop();
+}
+
+// The host automates a parameter from its audio thread, and the panel shows
+// the change a moment later. A user who meanwhile double-clicks a knob back to
+// the value the host has just set, or clicks bypass onto the state the host
+// has just set, changes nothing: no value reaches the host, and a click sends
+// no gesture either.
+TEST_F (MainPanel, AKnobOrButtonSetToTheValueItsParameterAlreadyHoldsSendsTheHostNoValue)
+{
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    ASSERT_NE (panel->getPeer(), nullptr);
+
+    ASSERT_STREQ (PluginEditor::knobPlaces[2].parameterId, "size");
+    auto* size = processor->valueTreeState.getParameter ("size");
+    const auto sizeDefault = size->convertFrom0to1 (size->getDefaultValue());
+    setParameter (*processor, "size", 0.5f);
+    ASSERT_DOUBLE_EQ (knob ("size").getValue(), 0.5);
+
+    HostSideRecord record;
+    processor->addListener (&record);
+
+    const auto countValues = [&record]
+    {
+        return std::count_if (record.events.begin(), record.events.end(), [] (const auto& event) { return event.kind == 'v'; });
+    };
+
+    setParameterOnAnotherThread (*processor, "size", sizeDefault);
+    ASSERT_DOUBLE_EQ (knob ("size").getValue(), 0.5) << "the knob was expected to show the host's change only later";
+    record.events.clear();
+
+    MouseClicks clicks;
+    const auto knobCentre = PluginEditor::knobPlaces[2].bounds.getCentre().toFloat();
+    clicks.click (*panel, knobCentre, MouseClicks::left());
+    clicks.click (*panel, knobCentre, MouseClicks::left());
+    EXPECT_DOUBLE_EQ (knob ("size").getValue(), (double) sizeDefault) << "the double-click did not reach the knob";
+    EXPECT_EQ (countValues(), 0) << "the knob sent the host the value it already had";
+    EXPECT_EQ (parameterValue (*processor, "size"), sizeDefault);
+
+    setParameterOnAnotherThread (*processor, "bypass", 1.0f);
+    ASSERT_FALSE (processor->bypassButton->getToggleState()) << "the button was expected to show the host's change only later";
+    record.events.clear();
+
+    clicks.click (*panel, PluginEditor::bypassButtonBounds.getCentre().toFloat(), MouseClicks::left());
+    EXPECT_TRUE (processor->bypassButton->getToggleState()) << "the click did not reach the button";
+    EXPECT_TRUE (record.events.empty()) << "the click sent the host " << record.events.size() << " events";
+
+    deliverDeferredChanges();
+    EXPECT_EQ (parameterValue (*processor, "bypass"), 1.0f);
+    EXPECT_TRUE (processor->bypassButton->getToggleState());
 
     processor->removeListener (&record);
     panel->removeFromDesktop();

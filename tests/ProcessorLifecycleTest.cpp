@@ -9,7 +9,9 @@
 #include <chrono>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace
@@ -291,6 +293,86 @@ namespace
     };
 }
 
+namespace
+{
+    // Notes the thread on which each watched component is destroyed.
+    class DestructionThreads final : public juce::ComponentListener
+    {
+    public:
+        void watch (juce::Component* component, std::string name)
+        {
+            ASSERT_NE (component, nullptr) << name;
+            names[component] = std::move (name);
+            component->addComponentListener (this);
+        }
+
+        void componentBeingDeleted (juce::Component& component) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            threads[names[&component]] = std::this_thread::get_id();
+        }
+
+        std::map<std::string, std::thread::id> destroyed() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return threads;
+        }
+
+        std::map<juce::Component*, std::string> names;
+
+    private:
+        mutable std::mutex mutex;
+        std::map<std::string, std::thread::id> threads;
+    };
+}
+
+// A host deletes the processor on a worker while its message thread waits for
+// that worker: the processor's components (made on the message thread) go
+// there afterwards, never on the worker, and what they do as they go touches
+// nothing the worker has freed (the sanitizer build sees any such touch).
+TEST (ProcessorLifecycle, DeletedOnAWorkerWhileTheMessageThreadWaitsItsComponentsGoOnTheMessageThreadAfter)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto& plugin = dynamic_cast<PluginProcessor&> (*processor);
+
+    DestructionThreads record;
+    record.watch (plugin.roundMeter.get(), "round meter");
+    record.watch (plugin.bypassButton.get(), "bypass button");
+    record.watch (plugin.bypassImageOff.get(), "bypass image off");
+    record.watch (plugin.bypassImageOn.get(), "bypass image on");
+    for (auto* label : { plugin.inputLabel.get(), plugin.densityLabel.get(), plugin.preDelayLabel.get(), plugin.sizeLabel.get(),
+                         plugin.decayLabel.get(), plugin.mixLabel.get(), plugin.outputLabel.get() })
+        record.watch (label, label != nullptr ? label->getName().toStdString() : "a label");
+
+    ASSERT_EQ (record.names.size(), 11u);
+
+    std::thread worker ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        juce::MidiBuffer midi;
+
+        setParameter (plugin, "bypass", 1.0f);
+        processor->processBlock (buffer, midi);
+        setParameter (plugin, "bypass", 0.0f);
+        processor->processBlock (buffer, midi);
+
+        processor.reset();
+    });
+    worker.join();
+
+    EXPECT_TRUE (record.destroyed().empty()) << "components destroyed on the deleting worker";
+
+    deliverPostedMessages();
+
+    const auto destroyed = record.destroyed();
+    EXPECT_EQ (destroyed.size(), record.names.size());
+
+    for (const auto& [name, thread] : destroyed)
+        EXPECT_EQ (thread, std::this_thread::get_id()) << name << " was destroyed off the message thread";
+}
+
 // The framework writes parameter values into the state tree from the message
 // thread. A host deleting the processor on a worker meanwhile (without the
 // message-manager lock) must find that write ended before the processor goes.
@@ -303,7 +385,8 @@ TEST (ProcessorLifecycle, DeletedOnAWorkerWhileTheMessageThreadWritesTheStateTre
     juce::ValueTree watched = plugin.valueTreeState.state;
     watched.addListener (&listener);
 
-    deliverPostedMessages();
+    // The message loop runs only once the worker waits: the first write, from
+    // whichever timer comes first, is the one the worker deletes during.
     setParameter (plugin, "mix", 0.3f);
 
     std::thread worker ([&]

@@ -28,8 +28,9 @@
 // Addresses opened through WebBrowser::open with its default opener, the way
 // the update offer, the menu's "Website" entry and the about box's link open
 // them, with a stand-in for xdg-open first on PATH. The stand-in records the
-// arguments it receives and its process number, then stays running for two
-// seconds as a browser would.
+// arguments it receives, what its standard input, output and error refer to
+// and its process number, then stays running for two seconds as a browser
+// would.
 class WebBrowserLaunch : public ::testing::Test
 {
 protected:
@@ -43,6 +44,7 @@ protected:
         launcher.replaceWithText ("#!/bin/sh\n"
                                   "cd \"$(dirname \"$0\")/..\" || exit 1\n"
                                   "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > arguments.part\n"
+                                  "printf '%s\\n' \"$(readlink /proc/$$/fd/0)\" \"$(readlink /proc/$$/fd/1)\" \"$(readlink /proc/$$/fd/2)\" > standard\n"
                                   "printf '%s' \"$$\" > pid\n"
                                   "mv arguments.part arguments\n"
                                   "exec sleep 2 < /dev/null > /dev/null 2>&1\n",
@@ -185,7 +187,8 @@ TEST_F (WebBrowserLaunch, OpenReturnsWhileTheBrowserRunsAndLeavesNoChildToReap)
 
 // A host's listening socket, its open project file and the framework's own
 // descriptors stay with the host: after it closes its socket, the port can
-// be bound again while the browser runs.
+// be bound again while the browser runs. Standard input, output and error
+// are the browser's to keep.
 TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortCanBeBoundAgain)
 {
     const auto makeSocket = []
@@ -225,6 +228,12 @@ TEST_F (WebBrowserLaunch, TheBrowserHoldsNoneOfTheHostsDescriptorsSoAClosedPortC
     for (int i = 0; i < 500 && processName (launcher) != "sleep"; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     ASSERT_EQ (processName (launcher), "sleep");
+
+    // The launcher kept this process's standard input, output and error, as
+    // the stand-in saw them before it started the program that lingers.
+    EXPECT_EQ (folder.getChildFile ("standard").loadFileAsString().toStdString(),
+               descriptorTarget (::getpid(), 0) + "\n" + descriptorTarget (::getpid(), 1) + "\n"
+                   + descriptorTarget (::getpid(), 2) + "\n");
 
     // What the lingering program holds of this process's descriptors: those
     // it has open itself (its loader and start-up open and close files of
